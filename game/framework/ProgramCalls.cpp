@@ -15,6 +15,7 @@
 #include "framework/AchievementManager.h"
 #include "framework/Analyst.h"
 #include "framework/CindervaleGame.h"
+#include "framework/CloudManager.h"
 #include "framework/FeatureManager.h"
 #include "framework/FrameworkScreens.h"
 #include "framework/GameTimeline.h"
@@ -408,6 +409,8 @@ void RegisterGameScreens() {
         Absent("RegisterGameScreens");
     // The editor's screens are reached the same way; a program linked without them has no editor.
     if (::RegisterEditorScreens) ::RegisterEditorScreens();
+    // The cloud synchronisation's two screens are the framework's own.
+    RegisterCloudScreens();
 }
 
 void PreloadScreen(const char* name) {
