@@ -87,8 +87,8 @@ bool ModDescription::ReadModInfo(const char* folder) {
     }
     nString file;
     file.Format("%s/mod-info.xml", base.Get());
-    if (!VQ_FileSystem_FileExists(file.Get())) return false;
-    // A database of its own, dropped at once: the next read goes to the file again.
+    // A database of its own, dropped at once: the next read goes to the file again. A missing or
+    // broken file is reported by the load.
     DMDatabase info;
     if (!info.Load(file.Get()) || !info.GetArray("INFO")) {
         VQ_Log(1, "Mod '%s': mod-info.xml has no INFO array.", FolderName(base.Get()).Get());

@@ -104,10 +104,9 @@ void AddLocalMods() {
     for (int i = 0; found && i < found->count; ++i) {
         const char* file = found->items[i];
         std::string folder = WithoutSlash(PathGetDirectory(file).Get());
-        // A folder (or its info file) linked in from outside the mods folder would mount host files.
-        if (!VQ_FileSystem_IsPathValid(folder.c_str()) ||
-            !VQFileSystem::StaysInside(folder.c_str(), ModManager::kModsFolder) ||
-            !VQFileSystem::StaysInside(file, folder.c_str())) {
+        // A folder (or its info file) linked in from outside the mods folder would mount host files:
+        // through either link the info file's real place lies outside the mods folder.
+        if (!VQ_FileSystem_IsPathValid(folder.c_str()) || !VQFileSystem::StaysInside(file, ModManager::kModsFolder)) {
             VQ_Log(1, "Mod folder '%s' skipped.", folder.c_str());
             continue;
         }
