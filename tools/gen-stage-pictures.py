@@ -361,6 +361,20 @@ def solid(colour):
     return lambda x, y: colour + (255,)
 
 
+def cloud_icon(size):
+    """The cloud synchronisation's busy icon: three overlapping soft discs on a flat base, white."""
+    blobs = ((0.34, 0.58, 0.20), (0.55, 0.45, 0.26), (0.74, 0.60, 0.17))
+
+    def pixel(x, y):
+        u, v = (x + 0.5) / size, (y + 0.5) / size
+        inside = max(1 - smooth((math.hypot(u - bx, v - by) - r) * size) for bx, by, r in blobs)
+        base = 1 - smooth((max(abs(u - 0.54) - 0.30, abs(v - 0.68) - 0.10)) * size)
+        a = max(inside, base)
+        return (255, 255, 255, int(255 * max(0.0, min(1.0, a))))
+
+    return pixel
+
+
 def framework_pictures(out):
     """Placeholders of the game listener's HUD pictures (its effect textures come from the model tool's art)."""
 
@@ -371,6 +385,7 @@ def framework_pictures(out):
         put(name, width, height, bordered_bar(width, height, colour, border))
 
     put("ui/gfx/grey.png", 8, 8, solid((128, 128, 128)))
+    put("ui/gfx/cloud-small.png", 64, 64, cloud_icon(64))
     put_bar("ui/gfx/enemy_health_empty.png", 32, 6, (40, 40, 40), (90, 90, 90))
     put_bar("ui/gfx/enemy_health_full.png", 32, 6, (220, 40, 40), (255, 120, 120))
     put("ui/gfx/reload_pie.png", 32, 32, soft_disc(32, (255, 255, 255)))

@@ -17,6 +17,7 @@ namespace {
 
 nArray<nString> g_search_paths;
 nArray<nString> g_manifests;  // newest first
+nArray<nString> g_confined;   // search paths whose files must stay inside them
 VQFileSystem::vq_manifest_loader_fn g_manifest_loader = nullptr;
 
 // Room for a search path and a relative path of the longest allowed length each.
@@ -38,6 +39,33 @@ int FindSearchPathIndex(const nString& path) {
         }
     }
     return -1;
+}
+
+int FindConfinedIndex(const nString& path) {
+    for (int i = 0; i < g_confined.Count(); ++i)
+        if (strcmp(g_confined[i].Get(), path.Get()) == 0) return i;
+    return -1;
+}
+
+// Both native; false when either cannot be resolved.
+bool NativeStaysInside(const char* native_path, const char* native_folder) {
+    char* file = realpath(native_path, nullptr);
+    char* folder = realpath(native_folder, nullptr);
+    bool inside = false;
+    if (file && folder) {
+        size_t n = strlen(folder);
+        inside = strncmp(file, folder, n) == 0 && (file[n] == '/' || (n > 0 && folder[n - 1] == '/'));
+    }
+    free(file);
+    free(folder);
+    return inside;
+}
+
+// A candidate found through search path i may be served (confined entries: it stays inside).
+bool MayServe(int i, int scheme, const nString& candidate) {
+    if (FindConfinedIndex(g_search_paths[i]) < 0) return true;
+    nString folder = ConvertPathToNativePath(scheme, g_search_paths[i].Get());
+    return NativeStaysInside(candidate.Get(), folder.Get());
 }
 
 int SearchPathTargetExists(int scheme, const nString& path) {
@@ -117,6 +145,8 @@ void VQ_FileSystem_RemoveSearchPath(const char* path) {
         EngineMutexScope lock(VQ_MUTEX_UNKNOWN);
         found = FindSearchPathIndex(entry);
         if (found >= 0) g_search_paths.RemoveAt(found);
+        int confined = FindConfinedIndex(entry);
+        if (confined >= 0) g_confined.RemoveAt(confined);
     }
     if (found >= 0) {
         VQ_Print("Removed search path #%i: '%s'.", found + 1, entry.Get());
@@ -152,7 +182,7 @@ bool FindInSearchPaths(const char* relative_path, nString* native, int* scheme) 
         if (!system) continue;
         nString candidate = ConvertPathToNativePath(s, g_search_paths[i].Get());
         candidate.Append(relative_path);
-        if (system->FileExists(s, candidate)) {
+        if (system->FileExists(s, candidate) && MayServe(i, s, candidate)) {
             *native = candidate;
             *scheme = s;
             return true;
@@ -229,7 +259,11 @@ const char* FindFilePath(const char* path, int no_creation) {
         EngineMutexScope lock(VQ_MUTEX_UNKNOWN);
         for (int i = 0; i < g_search_paths.Count(); ++i) {
             std::string candidate = std::string(g_search_paths[i].Get()) + path;
-            if (VQ_FileSystem_FileExists(candidate.c_str())) return StoreFoundPath(g_search_paths[i].Get(), path);
+            if (VQ_FileSystem_FileExists(candidate.c_str())) {
+                int s = GetPathScheme(g_search_paths[i].Get());
+                if (!MayServe(i, s, ConvertPathToNativePath(s, candidate.c_str()))) continue;
+                return StoreFoundPath(g_search_paths[i].Get(), path);
+            }
             if (!no_creation && CanCreate(candidate.c_str())) return StoreFoundPath(g_search_paths[i].Get(), path);
         }
         return nullptr;
@@ -243,8 +277,29 @@ const char* FindFilePath(const char* path, int no_creation) {
     return nullptr;
 }
 
+bool SetSearchPathConfined(const char* path) {
+    if (!path) return false;
+    nString entry = WithTrailingSlash(path);
+    EngineMutexScope lock(VQ_MUTEX_UNKNOWN);
+    if (FindSearchPathIndex(entry) < 0) return false;
+    if (FindConfinedIndex(entry) < 0) g_confined.Add(entry);
+    return true;
+}
+
+bool StaysInside(const char* path, const char* folder) {
+    if (!path || !folder) return false;
+    int path_scheme = GetPathScheme(path), folder_scheme = GetPathScheme(folder);
+    if (path_scheme == PATH_NONE || path_scheme == PATH_UNSUPPORTED || folder_scheme == PATH_NONE ||
+        folder_scheme == PATH_UNSUPPORTED)
+        return false;
+    nString native = ConvertPathToNativePath(path_scheme, path);
+    nString native_folder = ConvertPathToNativePath(folder_scheme, folder);
+    return NativeStaysInside(native.Get(), native_folder.Get());
+}
+
 void ClearSearchPaths() {
     EngineMutexScope lock(VQ_MUTEX_UNKNOWN);
+    while (g_confined.Count() > 0) g_confined.RemoveAt(g_confined.Count() - 1);
     while (g_search_paths.Count() > 0) g_search_paths.RemoveAt(g_search_paths.Count() - 1);
     while (g_manifests.Count() > 0) g_manifests.RemoveAt(g_manifests.Count() - 1);
 }

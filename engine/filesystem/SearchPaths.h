@@ -30,6 +30,15 @@ vq_string_list_t* GetManifestPaths();
 // in one of 32 rotating buffers; null when nothing fits.
 const char* FindFilePath(const char* path, int no_creation);
 
+// Confines a search path (one added already): a file found through it is served only when its
+// real location (links resolved) stays inside the entry's real folder, so a linked file or folder
+// cannot hand out host files through an untrusted folder (mods). Removing the entry ends it.
+// False when the path is not a search path.
+bool SetSearchPathConfined(const char* path);
+// True when the virtual path exists and its real location stays inside the folder's (both
+// resolved, links included).
+bool StaysInside(const char* path, const char* folder);
+
 // Empties the search-path and manifest lists (shutdown of the file systems, tests).
 void ClearSearchPaths();
 

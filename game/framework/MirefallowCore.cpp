@@ -1,4 +1,5 @@
 #include "framework/MirefallowCore.h"
+#include "framework/ModManager.h"
 
 #include <lua5.1/lua.hpp>
 #include <stdarg.h>
@@ -187,6 +188,8 @@ void StartGame() {
     }
     if (VQ_FileSystem_FileExists(s_autoexecPath.c_str()))
         SquirrelManager::ExecFile(s_core.game_vm, s_autoexecPath.c_str());
+    // Mods' Squirrel scripts found at start-up run once the game's own autoexec has set it up.
+    ModManager::RunWaitingSquirrelScripts();
 }
 
 void PublishActive(MirefallowListener* listener) {

@@ -28,4 +28,36 @@ struct ModDescription {
     uint32_t visibility = MOD_VISIBILITY_PRIVATE;
     bool subscribe_after_upload = true;
     void* ugc_item = nullptr;  // the platform's item of a subscribed mod (not owned)
+
+    // Reads "<folder>/mod-info.xml" (one trailing '/' of the folder dropped). True when it has an
+    // INFO array; without one the texts stay as they were. A launch stage that is not a plain
+    // relative .xml or .nut path inside the mod is refused (logged) and left empty.
+    bool ReadModInfo(const char* folder);
+    // One line per problem, in a fixed order; empty when there is none.
+    nString Validate() const;
+    bool IsValid() const { return Validate().IsEmpty(); }
+    // Only what keeps the mod from being applied here: the interface version and the program id.
+    // Empty when it may be applied, else the first problem's line.
+    nString ValidateForThisProgram() const;
 };
+
+// The record handed to the content service's publish operation. The texts are owned (malloc'd),
+// null when empty (the id, the tags and the two folders) — FreeModPublishItem frees all of it.
+struct ModPublishItem {
+    char* id;
+    char* title;
+    char* description;
+    char* tags;
+    char* folder;
+    char* info_folder;
+    uint32_t visibility;
+    uint8_t subscribe_after_upload;
+    uint32_t reserved;  // always 0
+};
+ModPublishItem* MakePublishItem(const ModDescription& mod);
+void FreeModPublishItem(ModPublishItem* item);
+
+// A three-part version "MAJOR.MINOR.PATCH": exactly two dots, digits only (an empty part passes).
+bool IsModVersionText(const char* text);
+// A launch stage may name only a file inside the mod: relative, no scheme, no "..", ending .xml or .nut.
+bool IsModLaunchStageAllowed(const char* stage);

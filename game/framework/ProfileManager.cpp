@@ -1,4 +1,5 @@
 #include "framework/ProfileManager.h"
+#include "framework/CloudManager.h"
 
 #include <errno.h>
 #include <inttypes.h>
@@ -281,14 +282,9 @@ int ProfileManager::GetNumberOfUsedProfiles() {
     return used;
 }
 
-// The cloud manager takes the active profile's cloud-marked arrays before a save; it comes with
-// cloud synchronisation, and until then the arrays are saved with the profile only.
-static void HandCloudArraysToCloudManager() {
-    static bool reported = false;
-    if (reported) return;
-    reported = true;
-    VQ_Log(1, "Cloud synchronisation is not available yet: cloud-marked profile arrays are saved locally only.");
-}
+// The cloud manager takes the active profile's cloud-marked arrays before a save (nothing while it
+// is disabled, as on platforms without a cloud account).
+static void HandCloudArraysToCloudManager() { CloudManager::QueueProfileArrays(g_manager.active); }
 
 int ProfileManager::SaveAllProfiles() {
     if (PlayingModLevel()) {

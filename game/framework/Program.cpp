@@ -1,4 +1,5 @@
 #include "framework/Program.h"
+#include "framework/CloudManager.h"
 
 #include <math.h>
 #include <string.h>
@@ -86,6 +87,8 @@ void InstallHooks() {
     hooks.AchievementsDraw = [] {
         if (AchievementManager::IsInitialized()) AchievementManager::Draw();
     };
+    // Cloud synchronisation runs with the screens (it stays disabled where there is no cloud account).
+    hooks.CloudUpdate = CloudManager::Update;
     ProfileScriptFunctions::FillUIHooks(&hooks);
     GameTimeline_FillUIHooks(&hooks);
     VQI_SetUIGameHooks(&hooks);
@@ -239,6 +242,7 @@ void ProgramDraw(float seconds) {
     const clock_t start = clock();
     const float t = StepSeconds(seconds);
     ProgramCalls::ScreenManagerDraw(t);
+    CloudManager::DrawBusyIcon();
     ProgramCalls::MirefallowCoreDraw();
     ProgramCalls::KvornGameDraw();
     DebugStats::Get()->program_draw_ticks += (int64_t)(clock() - start);
@@ -263,6 +267,7 @@ int ProgramOnEvent(const vq_event_t* event) {
         if (Stage* stage = ProgramCalls::GetStage()) ProgramCalls::MarkGroundTextureForRebuild(stage);
     }
     if (ProgramCalls::AccountManagerHandleEvent(event)) return 1;
+    CloudManager::OnEvent(event);
     // The platform's sign-in and confirmations reach the achievements; the screens see them too.
     if ((event->type >= VQ_EVENT_PLAYER_LOGIN && event->type <= VQ_EVENT_OWNED_TEXT_20) ||
         event->type == VQ_EVENT_APP_MESSAGE)

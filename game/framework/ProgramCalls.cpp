@@ -15,12 +15,14 @@
 #include "framework/AchievementManager.h"
 #include "framework/Analyst.h"
 #include "framework/CindervaleGame.h"
+#include "framework/CloudManager.h"
 #include "framework/FeatureManager.h"
 #include "framework/FrameworkScreens.h"
 #include "framework/GameTimeline.h"
 #include "framework/GameManager.h"
 #include "framework/LeaderboardsManager.h"
 #include "framework/MirefallowCore.h"
+#include "framework/ModManager.h"
 #include "framework/NewsFetcher.h"
 #include "framework/Profile.h"
 #include "framework/ProfileManager.h"
@@ -407,6 +409,8 @@ void RegisterGameScreens() {
         Absent("RegisterGameScreens");
     // The editor's screens are reached the same way; a program linked without them has no editor.
     if (::RegisterEditorScreens) ::RegisterEditorScreens();
+    // The cloud synchronisation's two screens are the framework's own.
+    RegisterCloudScreens();
 }
 
 void PreloadScreen(const char* name) {
@@ -464,7 +468,7 @@ void ShaderEffectManagerShutdown() {
 
 void ModsOpenActiveList() {
     if (Recorded("ModManager::OpenActiveList")) return;
-    Absent("ModManager::OpenActiveList");
+    ModManager::Init();
 }
 
 bool UgcIsAvailable() {
@@ -502,18 +506,22 @@ std::vector<std::string> ModsRefreshAndListEnabled() {
             if (mod.second) enabled.push_back(mod.first);
         return enabled;
     }
-    Absent("ModManager::RefreshFromService");
+    ModManager::RefreshModList();
+    for (int i = 0; i < ModManager::GetModCount(); ++i) {
+        const ModDescription* mod = ModManager::GetMod(i);
+        if (ModManager::IsModEnabled(mod->id.Get())) enabled.push_back(mod->title.Get());
+    }
     return enabled;
 }
 
 void ModsMountEnabledAndStoreActiveList() {
     if (Recorded("ModManager::MountEnabledMods") && Recorded("ModManager::StoreActiveList")) return;
-    Absent("ModManager::MountEnabledMods");
+    ModManager::ApplyMods();
 }
 
 void ModsRunAutoexecScripts() {
     if (Recorded("ModManager::RunAutoexecScripts")) return;
-    Absent("ModManager::RunAutoexecScripts");
+    ModManager::RunModScripts();
 }
 
 // ---- Every frame ----

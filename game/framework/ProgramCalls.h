@@ -3,7 +3,7 @@
 // place: the screen system, localisation, profiles, features, scripts, sound, shader effects and
 // the engine's services go to the real managers; the progression state answers through the table
 // the missions library installs (ProgramProgression, below); the subsystems that come later (the
-// automatic player, achievements, leaderboards, Analyst, news, the timeline's processor, mods,
+// automatic player, achievements, leaderboards, Analyst, news, the timeline's processor,
 // speech, the game's own per-frame managers and the debug statistics) are
 // stand-ins here that log once ("<name> waits for its subsystem; neutral answer.") and answer
 // the absent case. Tests record the calls instead (SetRecording): each call becomes a line and is

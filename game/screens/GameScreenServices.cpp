@@ -15,6 +15,7 @@
 #include "framework/CindervaleMirefallowListener.h"
 #include "framework/FeatureManager.h"
 #include "framework/MirefallowCore.h"
+#include "framework/ModManager.h"
 #include "framework/Profile.h"
 #include "framework/ProfileManager.h"
 #include "framework/ProgramCalls.h"
@@ -81,13 +82,13 @@ int64_t GameScreenServices::GetActiveProfileTimePlayed() {
 }
 
 std::vector<std::string> GameScreenServices::GetInstalledMods() {
-    GameScreens::ReportAbsent("ModManager::GetInstalledMods");
-    return {};
+    std::vector<std::string> ids;
+    for (int i = 0; i < ModManager::GetModCount(); ++i) ids.push_back(ModManager::GetMod(i)->id.Get());
+    return ids;
 }
 
 const char* GameScreenServices::GetModEnabledValue(const char* mod) {
-    Profile* profile = ProfileManager::GetActiveProfile();
-    return profile ? profile->GetValue("MODS", mod, "enabled") : nullptr;
+    return ModManager::IsModEnabled(mod) ? "true" : "false";
 }
 
 const char* GameScreenServices::GetProgramVersion() {

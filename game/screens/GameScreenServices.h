@@ -2,7 +2,7 @@
 // What the loading screens and the main menu ask of their neighbours, in one place. The default
 // answers go to the real managers (features, the account manager, profiles, the data manager,
 // the timeline, the framework core, the screen manager); the subsystems that come later (the
-// game-rules object, tutorials, players and game modes, the mod list) are stand-ins that
+// game-rules object, tutorials, players and game modes) are stand-ins that
 // log once ("<name> waits for its subsystem; neutral answer.") and answer the absent case. Tests
 // install their own services (a subclass) to fake answers and record calls. Main thread, except
 // RunLoaderWork, which the "Loader" thread runs.
@@ -26,9 +26,9 @@ public:
     virtual bool IsTutorialSeen(const char* name);
     // Milliseconds of play of the active profile (0 without one).
     virtual int64_t GetActiveProfileTimePlayed();
-    // The installed mods' names.
+    // The listed mods' ids (ModManager).
     virtual std::vector<std::string> GetInstalledMods();
-    // The active profile's text at MODS/<mod>/enabled, or null.
+    // "true" when the mod manager's active list enables the mod, else "false".
     virtual const char* GetModEnabledValue(const char* mod);
     // The program description's version text.
     virtual const char* GetProgramVersion();

@@ -33,6 +33,7 @@
 #include "screens/ScreenKvornbox.h"
 #include "screens/KvornSelectSpecial.h"
 #include "screens/KvornNewFeature.h"
+#include "screens/ModScreens.h"
 
 extern "C" void RegisterGameScreens(void) {
     // Screens live for the whole run; made once, on the heap like every screen the program makes.
@@ -94,4 +95,10 @@ extern "C" void RegisterGameScreens(void) {
     // The special selection and the pop-up of a newly unlocked item.
     new KvornSelectSpecial();
     new KvornNewFeature();
+    // The mod screens: the list, the creator's tools, the reload, publishing.
+    new ScreenMods();
+    new ScreenModdingTools();
+    new ScreenApplyingMods();
+    new ScreenPublishMod();
+    new ScreenPublishingMod();
 }

@@ -454,10 +454,9 @@ TEST_F(ProgramConfigTest, BundledProgXmlLoadsForLinux) {
         EXPECT_FALSE(VQ_IsDeveloperModeEnabled()) << "a player's settings: developer mode comes from --developer";
         EXPECT_EQ(VQI_HasFeature("AUTOSCALE"), 1);
         EXPECT_STREQ(Variant(), sizeClass == VQ_SIZE_CLASS_LARGE ? "LINUX/LARGE" : "LINUX");
-        // Only what the build offers: mods come with their own work.
-        for (const char* present : {"STAGE_EDITOR", "ACHIEVEMENTS", "LEADERBOARDS"})
+        // Only what the build offers.
+        for (const char* present : {"STAGE_EDITOR", "ACHIEVEMENTS", "LEADERBOARDS", "MODS"})
             EXPECT_EQ(VQI_HasFeature(present), 1) << present << " in " << Variant();
-        EXPECT_EQ(VQI_HasFeature("MODS"), 0) << Variant();
     }
 }
 

@@ -100,6 +100,54 @@ TEST_F(SearchPathTest, RelativePathResolvesToEarliestSearchPath) {
     EXPECT_EQ(VQ_FileSystem_OpenFile("cfg/none.txt", "r"), nullptr);
 }
 
+// A confined entry serves only files whose real location stays inside it: a linked file or a file
+// of a linked folder that leads outside is passed over (the next search path answers), a link
+// inside the folder still counts.
+TEST_F(SearchPathTest, ConfinedSearchPathServesNoFileLinkedFromOutside) {
+    WriteHostFile(res_ + "/host/secret.txt", "host");
+    WriteHostFile(res_ + "/host/dir/inner.txt", "host dir");
+    WriteHostFile(res_ + "/mod/own.txt", "own");
+    WriteHostFile(res_ + "/base/secret.txt", "base");
+    ASSERT_EQ(symlink((res_ + "/host/secret.txt").c_str(), (res_ + "/mod/secret.txt").c_str()), 0);
+    ASSERT_EQ(symlink((res_ + "/host/dir").c_str(), (res_ + "/mod/dir").c_str()), 0);
+    ASSERT_EQ(symlink((res_ + "/mod/own.txt").c_str(), (res_ + "/mod/alias.txt").c_str()), 0);
+    VQ_FileSystem_AddSearchPath("res://base", 0);
+    VQ_FileSystem_AddSearchPath("res://mod", 1);
+    EXPECT_FALSE(VQFileSystem::SetSearchPathConfined("res://elsewhere"));
+    std::string text;
+    ASSERT_TRUE(ReadVirtual("secret.txt", &text));
+    EXPECT_EQ(text, "host");  // not confined yet: the link is followed
+    ASSERT_TRUE(VQFileSystem::SetSearchPathConfined("res://mod"));
+    struct Case {
+        const char* path;
+        bool found;
+        const char* content;
+    } cases[] = {{"secret.txt", true, "base"},
+                 {"dir/inner.txt", false, ""},
+                 {"own.txt", true, "own"},
+                 {"alias.txt", true, "own"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(ReadVirtual(c.path, &text), c.found);
+        if (c.found) {
+            EXPECT_EQ(text, c.content);
+        }
+        EXPECT_EQ(VQ_FileSystem_FileExists(c.path) != 0, c.found);
+        EXPECT_EQ(VQFileSystem::FindFilePath(c.path, 1) != nullptr, c.found);
+    }
+    EXPECT_TRUE(VQFileSystem::StaysInside("res://mod/own.txt", "res://mod"));
+    EXPECT_TRUE(VQFileSystem::StaysInside("res://mod/alias.txt", "res://mod/"));
+    EXPECT_FALSE(VQFileSystem::StaysInside("res://mod/secret.txt", "res://mod"));
+    EXPECT_FALSE(VQFileSystem::StaysInside("res://mod/dir/inner.txt", "res://mod"));
+    EXPECT_FALSE(VQFileSystem::StaysInside("res://mod/missing.txt", "res://mod"));
+    EXPECT_FALSE(VQFileSystem::StaysInside("res://modx/own.txt", "res://mod"));
+    // Removing the entry ends the confinement: added again, it follows links as before.
+    VQ_FileSystem_RemoveSearchPath("res://mod");
+    VQ_FileSystem_AddSearchPath("res://mod", 1);
+    ASSERT_TRUE(ReadVirtual("secret.txt", &text));
+    EXPECT_EQ(text, "host");
+}
+
 std::vector<std::string> g_loaded_manifests;
 int RecordManifest(const char* path) {
     g_loaded_manifests.emplace_back(path);

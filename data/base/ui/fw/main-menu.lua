@@ -50,6 +50,15 @@ SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
 SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
 SetProperty ("button.text", "Campaign");
 
+-- The mods list, on the other side of Play (only where the program offers mods).
+CreateComp ("Button", "Mods");
+SetProperty ("position", 0.84, 0.86);
+SetProperty ("align", "CENTER");
+SetProperty ("required_features", "MODS");
+SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
+SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
+SetProperty ("button.text", "Mods");
+
 CreateComp ("Aligner", "aligner_top_right");
 SetProperty ("position", 0.98, 0.03);
 SetProperty ("align", "TOPRIGHT");

@@ -1,0 +1,4 @@
+-- ui/editor/PublishingMod-events.lua: the screen's own code fills the fields and handles the buttons.
+
+function OnLoad()
+end
