@@ -25,6 +25,7 @@
 #include "editor/EditorPalette.h"
 #include "editor/EditorScreens.h"
 #include "editor/StageEditorSaving.h"
+#include "editor/screens/EditorSubScreen.h"
 #include "framework/FrameworkScreens.h"
 #include "framework/MirefallowCore.h"
 #include "framework/Timeline.h"
@@ -925,6 +926,7 @@ extern "C" void RegisterEditorScreens(void) {
     if (registered) return;
     registered = true;
     new ScreenStageEditor();
+    RegisterEditorSubScreens();
     // Saved is what loads: the editor's output folder goes before the game's data.
     if (VQ_HasFeature("STAGE_EDITOR")) StageEditorSaving::MountOutputFolder();
 }
