@@ -15,7 +15,7 @@
 
 class ScreenFilePicker : public Screen {
 public:
-    static const int kMaximumFiles = 20000;
+    static constexpr int kMaximumFiles = 20000;
 
     ScreenFilePicker();
 

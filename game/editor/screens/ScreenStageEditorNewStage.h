@@ -22,5 +22,5 @@ public:
     // The "Create" button: true when the stage was made.
     bool CreateStage();
 
-    static const int kCellSize = 60;
+    static constexpr int kCellSize = 60;
 };
