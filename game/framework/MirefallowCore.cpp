@@ -123,7 +123,6 @@ void ApplyDeviceLevel(int level) {
     }
 }
 
-
 // The editor's sub-screens live in game_editor, above this library: they are reached by name, and
 // a build without them reports each missing one once.
 bool EditorScreenAvailable(const char* name) {

@@ -68,8 +68,8 @@ public:
                                 const char* messageKey);
     // The editor's value selector: line i of its list shows value i; the chosen value goes to the
     // answer screen under the key.
-    static void ShowEditorValueSelector(const char* title, const char* const* values, int count,
-                                        Screen* answerScreen, const char* messageKey);
+    static void ShowEditorValueSelector(const char* title, const char* const* values, int count, Screen* answerScreen,
+                                        const char* messageKey);
     static void ShowDeveloperMessage(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
     static void RunAutomaticTests();
 

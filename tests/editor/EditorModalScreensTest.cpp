@@ -70,7 +70,8 @@ TEST_F(EditorModalScreensTest, PopupShowsTheButtonsOfItsList) {
     for (const Case& c : cases) {
         MirefallowCore::ShowEditorPopup("Title", "Text", c.buttons, nullptr, nullptr);
         ASSERT_TRUE(OnStack(popup)) << (c.buttons ? c.buttons : "null");
-        for (int i = 0; i < 3; ++i) EXPECT_EQ(ButtonShown(i), c.shown[i]) << (c.buttons ? c.buttons : "null") << " " << i;
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(ButtonShown(i), c.shown[i]) << (c.buttons ? c.buttons : "null") << " " << i;
         Finish(popup);
     }
     EXPECT_EQ(Text(popup, "Title"), "Title");
@@ -286,8 +287,8 @@ TEST_F(EditorModalScreensTest, ResizeButtonsAddAndDropCellsAtEachSideAndMoveTheO
         float dx, dy;
     };
     const Case cases[] = {
-        {"Left+", 17, 16, 60, 0},  {"Left-", 15, 16, -60, 0},  {"Right+", 17, 16, 0, 0}, {"Right-", 15, 16, 0, 0},
-        {"Top+", 16, 17, 0, 60},   {"Top-", 16, 15, 0, -60},   {"Bottom+", 16, 17, 0, 0}, {"Bottom-", 16, 15, 0, 0},
+        {"Left+", 17, 16, 60, 0}, {"Left-", 15, 16, -60, 0}, {"Right+", 17, 16, 0, 0},  {"Right-", 15, 16, 0, 0},
+        {"Top+", 16, 17, 0, 60},  {"Top-", 16, 15, 0, -60},  {"Bottom+", 16, 17, 0, 0}, {"Bottom-", 16, 15, 0, 0},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(stage->Init(16, 16, 60));
@@ -389,10 +390,10 @@ TEST_F(EditorSubScreensRegistrationTest, RegisterEditorScreensMakesEverySubScree
     RegisterEditorScreens();
     editor = ScreenStageEditor::Get();
     ASSERT_NE(editor, nullptr);
-    for (const char* name : {"StageEditor", "EditorStageObjectSelectionFilters", "EditorPopup", "EditorValueSelector",
-                             "StageEditorSelectStageObject", "StageEditorNewStage", "StageEditorResizeStage",
-                             "FilePicker", "StageEditorEditKeyValues", "StageEditorEditKeyValuesSub",
-                             "StageEditorEditPath", "StageEditorSetPosition"}) {
+    for (const char* name :
+         {"StageEditor", "EditorStageObjectSelectionFilters", "EditorPopup", "EditorValueSelector",
+          "StageEditorSelectStageObject", "StageEditorNewStage", "StageEditorResizeStage", "FilePicker",
+          "StageEditorEditKeyValues", "StageEditorEditKeyValuesSub", "StageEditorEditPath", "StageEditorSetPosition"}) {
         Screen* screen = Screen::FindScreen(name);
         ASSERT_NE(screen, nullptr) << name;
         EXPECT_TRUE(Screen::Preload(screen)) << name;

@@ -52,10 +52,14 @@ TEST_F(FilePickerTest, RequestKeysAreStoredAsTheyComeOneTrailingSlashGoesAndOnly
         bool recurse;
     };
     const Case cases[] = {
-        {"SearchFolder", "stages/", "stages", false}, {"SearchFolder", "a//", "a/", false},
-        {"SearchFolder", "..", "..", false},          {"SearchFolder", ";;;", ";;;", false},
-        {"RecurseSubdirectories", "1", ";;;", true},  {"RecurseSubdirectories", "True", ";;;", false},
-        {"RecurseSubdirectories", "true", ";;;", true}, {"RecurseSubdirectories", "TRUE", ";;;", true},
+        {"SearchFolder", "stages/", "stages", false},
+        {"SearchFolder", "a//", "a/", false},
+        {"SearchFolder", "..", "..", false},
+        {"SearchFolder", ";;;", ";;;", false},
+        {"RecurseSubdirectories", "1", ";;;", true},
+        {"RecurseSubdirectories", "True", ";;;", false},
+        {"RecurseSubdirectories", "true", ";;;", true},
+        {"RecurseSubdirectories", "TRUE", ";;;", true},
         {"RecurseSubdirectories", "yes", ";;;", false},
     };
     for (const Case& c : cases) {

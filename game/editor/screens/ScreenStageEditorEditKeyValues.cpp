@@ -78,11 +78,13 @@ std::string ActorTypeFileName(const ActorType* type) {
 
 }  // namespace
 
-ScreenStageEditorEditKeyValues::ScreenStageEditorEditKeyValues() : ScreenStageEditorEditKeyValues("StageEditorEditKeyValues") {}
+ScreenStageEditorEditKeyValues::ScreenStageEditorEditKeyValues()
+    : ScreenStageEditorEditKeyValues("StageEditorEditKeyValues") {}
 
 ScreenStageEditorEditKeyValues::ScreenStageEditorEditKeyValues(const char* name) { SetName(name); }
 
-ScreenKeyValueStoreEditorSub::ScreenKeyValueStoreEditorSub() : ScreenStageEditorEditKeyValues("StageEditorEditKeyValuesSub") {}
+ScreenKeyValueStoreEditorSub::ScreenKeyValueStoreEditorSub()
+    : ScreenStageEditorEditKeyValues("StageEditorEditKeyValuesSub") {}
 
 bool ScreenStageEditorEditKeyValues::OnLoad() {
     LoadUI("ui/editor/StageEditorEditKeyValues.lua");
@@ -164,7 +166,8 @@ std::string ScreenStageEditorEditKeyValues::ButtonLabel(const KeyValue* value) {
             if (!object) return "NONE - Pick...";
             snprintf(text, sizeof text, "#%d %s", object->reference_number, StageObject::KindToString(object->kind));
             std::string label = text;
-            if (object->kind == STAGE_OBJECT_ACTOR) label += ": " + ActorTypeFileName(static_cast<Actor*>(object)->type);
+            if (object->kind == STAGE_OBJECT_ACTOR)
+                label += ": " + ActorTypeFileName(static_cast<Actor*>(object)->type);
             return label;
         }
         case KEY_VALUE_PATH:
@@ -249,12 +252,13 @@ void ScreenStageEditorEditKeyValues::RebuildRows() {
                 button->SetText("%s", ButtonLabel(value).c_str());
             }
         }
-        if (cell) cell->scale = kind == KEY_VALUE_FLOAT || kind == KEY_VALUE_INTEGER || kind == KEY_VALUE_STRING ||
-                                        kind == KEY_VALUE_BOOLEAN
-                                    ? 0.8f
-                                    : 0.65f;
-        if (UIComp* remove = MakeCell("BUTTON", "EditorSmallSquareButton", RowName(i, "delete").c_str(), row,
-                                      "TitleDelete")) {
+        if (cell)
+            cell->scale = kind == KEY_VALUE_FLOAT || kind == KEY_VALUE_INTEGER || kind == KEY_VALUE_STRING ||
+                                  kind == KEY_VALUE_BOOLEAN
+                              ? 0.8f
+                              : 0.65f;
+        if (UIComp* remove =
+                MakeCell("BUTTON", "EditorSmallSquareButton", RowName(i, "delete").c_str(), row, "TitleDelete")) {
             remove->localize = false;
             static_cast<UICompButton*>(remove)->SetText("%s", "X");
             remove->scale = 0.75f;
@@ -338,10 +342,18 @@ void ScreenStageEditorEditKeyValues::HandleRowClick(UIComp*, int index, const ch
                 pending_reference_ = value;
             }
             break;
-        case KEY_VALUE_BITMAP: OpenPicker(value, "", "*.png;*.jpg"); break;
-        case KEY_VALUE_SOUND: OpenPicker(value, "", "*.wav;*.ogg;*.mp3"); break;
-        case KEY_VALUE_ACTOR_TYPE: OpenPicker(value, "actors/", "*.xml"); break;
-        case KEY_VALUE_PARTICLE_EFFECT: OpenPicker(value, "effects/", "*.xml"); break;
+        case KEY_VALUE_BITMAP:
+            OpenPicker(value, "", "*.png;*.jpg");
+            break;
+        case KEY_VALUE_SOUND:
+            OpenPicker(value, "", "*.wav;*.ogg;*.mp3");
+            break;
+        case KEY_VALUE_ACTOR_TYPE:
+            OpenPicker(value, "actors/", "*.xml");
+            break;
+        case KEY_VALUE_PARTICLE_EFFECT:
+            OpenPicker(value, "effects/", "*.xml");
+            break;
         case KEY_VALUE_POSITION:
         case KEY_VALUE_PATH: {
             const bool position = value->GetType() == KEY_VALUE_POSITION;
@@ -357,7 +369,8 @@ void ScreenStageEditorEditKeyValues::HandleRowClick(UIComp*, int index, const ch
             }
             break;
         }
-        default: break;
+        default:
+            break;
     }
 }
 

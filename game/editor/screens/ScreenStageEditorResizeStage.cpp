@@ -29,7 +29,7 @@ bool ScreenStageEditorResizeStage::ResizeByButton(const char* name) {
         int offset_x, offset_y, width, height;
     };
     static const Step kSteps[] = {
-        {"Right-", 0, 0, -1, 0}, {"Right+", 0, 0, 1, 0}, {"Left-", -1, 0, -1, 0}, {"Left+", 1, 0, 1, 0},
+        {"Right-", 0, 0, -1, 0}, {"Right+", 0, 0, 1, 0}, {"Left-", -1, 0, -1, 0},  {"Left+", 1, 0, 1, 0},
         {"Top-", 0, -1, 0, -1},  {"Top+", 0, 1, 0, 1},   {"Bottom-", 0, 0, 0, -1}, {"Bottom+", 0, 0, 0, 1},
     };
     Stage* stage = Stage::Get();
