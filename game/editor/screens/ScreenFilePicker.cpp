@@ -147,7 +147,8 @@ void ScreenFilePicker::OnDrawComp(UIComp* component) {
 
 void ScreenFilePicker::OnLeave() {
     remembered_filters_[search_folder_] = filter_;
-    VQ_Audio_StopChannelWithFade(preview_channel_, 0.5f);
+    // Only a channel this picker started: 0 is nobody's preview.
+    if (preview_channel_ > 0) VQ_Audio_StopChannelWithFade(preview_channel_, 0.5f);
     if (!cancelled_ && (!answer_.empty() || select_none_allowed_)) {
         EditorSubScreen::AnswerBelow(this, answer_key_.c_str(), answer_.c_str());
         answer_key_.clear();
@@ -265,7 +266,7 @@ void ScreenFilePicker::PlayPreviewSound() {
     const std::string text = SelectedText();
     if (text.empty()) return;
     AudioManager::StopMusic(0.5f);
-    VQ_Audio_StopChannelWithFade(preview_channel_, 0.5f);
+    if (preview_channel_ > 0) VQ_Audio_StopChannelWithFade(preview_channel_, 0.5f);
     if (!EndsWithAny(text, {"wav", "mp3", "ogg"})) return;
     const std::string name = EditorSubScreen::StripSoundExtensions(text.c_str());
     vq_sound_t* sound = VQ_Audio_GetSound(name.c_str());
