@@ -49,12 +49,20 @@ void Start() {
     });
 }
 
-const char* const kKeys[] = {"ReturnMessageKey", "SearchFolder", "SearchWildcard", "RecurseSubdirectories",
-                             "EnableSelectNone", "Message", "Value", "SelectedValue", "SetKeyValuePosition",
-                             "EditKeyValuePath", "SelectStageObjectReference"};
-const char* const kClicks[] = {"Select", "SelectNone", "Cancel", "fader", "Back", "Preview", "Add_STRING",
-                               "Add_PATH", "Add_BOOLEAN", "value_0_value", "value_0_delete", "value_1_value",
-                               "value_0_id"};
+const char* const kKeys[] = {"ReturnMessageKey",
+                             "SearchFolder",
+                             "SearchWildcard",
+                             "RecurseSubdirectories",
+                             "EnableSelectNone",
+                             "Message",
+                             "Value",
+                             "SelectedValue",
+                             "SetKeyValuePosition",
+                             "EditKeyValuePath",
+                             "SelectStageObjectReference"};
+const char* const kClicks[] = {"Select",         "SelectNone",    "Cancel",    "fader",       "Back",
+                               "Preview",        "Add_STRING",    "Add_PATH",  "Add_BOOLEAN", "value_0_value",
+                               "value_0_delete", "value_1_value", "value_0_id"};
 
 void Fail(const char* what, const std::string& detail) {
     fprintf(stderr, "%s\n%.2000s\n", what, detail.c_str());
