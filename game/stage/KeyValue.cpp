@@ -369,8 +369,8 @@ void KeyValuePath::FromString(const char* text) {
         const char* end = strchr(start, ';');
         size_t length = end ? (size_t)(end - start) : strlen(start);
         KeyValuePathPoint point;
-        // An empty field still makes a point, at the origin; a long one (large key values) reads whole.
-        if (length > 0) {
+        // An empty or over-long field still makes a point, at the origin.
+        if (length > 0 && length <= 4095) {
             char* copy = (char*)malloc(length + 1);
             if (copy) {
                 memcpy(copy, start, length);

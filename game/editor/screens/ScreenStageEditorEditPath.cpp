@@ -4,6 +4,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <string>
+
 #include "core/Events.h"
 #include "core/InputState.h"
 #include "editor/ScreenStageEditor.h"
@@ -113,6 +115,23 @@ void ScreenStageEditorEditPath::RemovePoint(int index) {
     if (index < 0 || index >= path_.points.Count()) return;
     path_.points[index].ClearKeyValues();
     path_.points.RemoveAt(index);
+}
+
+void ScreenStageEditorEditPath::ReadPath(const char* text) {
+    // The path's own split (1 + the ";" parts, none for an empty text) and point reader, but a part
+    // of any length is read whole: a point with many key values must come back as it went.
+    path_.ClearPoints();
+    if (!text || !*text) return;
+    const char* start = text;
+    for (;;) {
+        const char* end = strchr(start, ';');
+        const std::string part = end ? std::string(start, (size_t)(end - start)) : std::string(start);
+        KeyValuePathPoint point;
+        KeyValuePath::ParsePoint(&point, part.c_str());
+        path_.points.Add(point);
+        if (!end) break;
+        start = end + 1;
+    }
 }
 
 void ScreenStageEditorEditPath::SendPath() {
@@ -238,7 +257,7 @@ bool ScreenStageEditorEditPath::OnScreenMessage(Screen*, const char* key, const 
     } else if (strcmp(key, "Message") == 0) {
         ScreenManager::SetCompText(GetComp("Message"), "%s", value ? value : "");
     } else if (strcmp(key, "Value") == 0) {
-        path_.FromString(value ? value : "");
+        ReadPath(value);
         hot_ = -1;
         dragging_path_ = false;
     }

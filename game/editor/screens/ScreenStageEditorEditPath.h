@@ -39,6 +39,8 @@ public:
     const std::string& AnswerKey() const { return answer_key_; }
 
 private:
+    // The points of a path text, replacing the old ones (their key values deleted).
+    void ReadPath(const char* text);
     bool GroundAt(float x, float y, float out[3]);
     void ScreenOf(const KeyValuePathPoint& point, float out[2]);
 

@@ -91,9 +91,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (size_t i = answers_before; i < g_world->recorder->messages.size(); ++i) {
             const std::string& answer = g_world->recorder->messages[i];
             if (answer.compare(0, 9, "EditPath=") != 0) continue;
-            KeyValuePath parsed("p");
-            parsed.FromString(answer.c_str() + 9);
-            if (std::string(parsed.ToString().Get()) != answer.substr(9)) Fail("a path did not read back", answer);
+            // Read back as the path editor reads a request, and written again.
+            ScreenManager::SendScreenMessage(nullptr, g_world->path, "Value", answer.c_str() + 9);
+            std::string again;
+            const nArray<KeyValuePathPoint>& points = g_world->path->Points();
+            for (int p = 0; p < points.Count(); ++p) {
+                if (p > 0) again += ";";
+                again += KeyValuePath::PointToString(points[p]).Get();
+            }
+            if (again != answer.substr(9)) Fail("a path did not read back", answer);
         }
         open = nullptr;
     };
