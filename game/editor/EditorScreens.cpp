@@ -5,6 +5,7 @@
 
 #include "core/Log.h"
 #include "framework/FrameworkScreens.h"
+#include "framework/MirefallowCore.h"
 #include "ui/Screen.h"
 
 namespace EditorScreens {
@@ -36,9 +37,7 @@ bool Push(const char* name) {
 void Popup(const char* title, const char* text) {
     VQ_Print("%s: %s", title ? title : "", text ? text : "");
     if (!Available("EditorPopup")) return;
-    FrameworkScreens::SendScreenMessage("EditorPopup", "Title", title);
-    FrameworkScreens::SendScreenMessage("EditorPopup", "Message", text);
-    FrameworkScreens::PushScreenByName("EditorPopup", 0);
+    MirefallowCore::ShowEditorPopup(title, text, nullptr, nullptr, nullptr);
 }
 
 void ResetForTests() { Reported().clear(); }

@@ -26,6 +26,7 @@
 #include "editor/EditorScreens.h"
 #include "editor/palettes/EditorPalettes.h"
 #include "editor/StageEditorSaving.h"
+#include "editor/screens/EditorSubScreen.h"
 #include "editor/screens/ScreenColorPicker.h"
 #include "editor/screens/ScreenModelViewer.h"
 #include "editor/screens/ScreenParticleEffectEditor.h"
@@ -972,6 +973,7 @@ extern "C" void RegisterEditorScreens(void) {
     if (registered) return;
     registered = true;
     new ScreenStageEditor();
+    RegisterEditorSubScreens();
     new ScreenParticleEffectEditor();
     new ScreenModelViewer();
     new ScreenColorPicker();

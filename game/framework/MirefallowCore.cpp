@@ -48,6 +48,8 @@
 #include "stage/WallTiles.h"
 #include "stage/WorldServices.h"
 #include "ui/Screen.h"
+#include "ui/ScreenManager.h"
+#include "ui/components/UICompListbox.h"
 
 namespace {
 
@@ -120,6 +122,18 @@ void ApplyDeviceLevel(int level) {
              {"draw_reflections", "antialias_fxaa", "high_quality_bloom", "high_quality_reflections"})
             SetBool(name, false);
     }
+}
+
+// The editor's sub-screens live in game_editor, above this library: they are reached by name, and
+// a build without them reports each missing one once.
+bool EditorScreenAvailable(const char* name) {
+    if (Screen::FindScreen(name)) return true;
+    static std::vector<std::string> reported;
+    for (const std::string& done : reported)
+        if (done == name) return false;
+    reported.push_back(name);
+    VQ_Log(1, "Editor screen '%s' is not available.", name);
+    return false;
 }
 
 }  // namespace
@@ -381,19 +395,49 @@ void MirefallowCore::EnterStageEditor(int mode) {
 
 void MirefallowCore::OpenFilePicker(const char* folder, const char* wildcard, bool recurse, const char* returnKey,
                                     bool allowNone) {
-    // The picker comes with the editor's sub-screens; until then nothing opens (reported once).
-    static bool reported = false;
-    if (!Screen::FindScreen("FilePicker")) {
-        if (!reported) VQ_Log(1, "Editor screen '%s' is not available yet.", "FilePicker");
-        reported = true;
-        return;
-    }
-    FrameworkScreens::SendScreenMessage("FilePicker", "ReturnMessageKey", returnKey);
-    FrameworkScreens::SendScreenMessage("FilePicker", "SearchFolder", folder);
-    FrameworkScreens::SendScreenMessage("FilePicker", "SearchWildcard", wildcard);
+    if (!EditorScreenAvailable("FilePicker")) return;
+    FrameworkScreens::SendScreenMessage("FilePicker", "ReturnMessageKey", returnKey ? returnKey : "");
+    FrameworkScreens::SendScreenMessage("FilePicker", "SearchFolder", folder ? folder : "");
+    FrameworkScreens::SendScreenMessage("FilePicker", "SearchWildcard", wildcard ? wildcard : "");
     if (allowNone) FrameworkScreens::SendScreenMessage("FilePicker", "EnableSelectNone", "1");
     FrameworkScreens::SendScreenMessage("FilePicker", "RecurseSubdirectories", recurse ? "1" : "0");
     FrameworkScreens::PushScreenByName("FilePicker", 0);
+}
+
+void MirefallowCore::ShowEditorPopup(const char* title, const char* text, const char* buttons, Screen* answerScreen,
+                                     const char* messageKey) {
+    Screen* popup = Screen::FindScreen("EditorPopup");
+    if (!popup || !popup->preloaded) {
+        // A build without the editor's screens: the text still reaches the log.
+        VQ_Log(1, "%s: %s", title ? title : "", text ? text : "");
+        EditorScreenAvailable("EditorPopup");
+        return;
+    }
+    ScreenManager::SetCompText(popup->GetComp("Title"), "%s", title ? title : "");
+    ScreenManager::SetCompText(popup->GetComp("Text"), "%s", text ? text : "");
+    EditorPopupRequest request = {buttons, answerScreen, messageKey};
+    ScreenManager::SendScreenObject(popup, "EditorPopupRequest", &request);
+    FrameworkScreens::PushScreenByName("EditorPopup", 0);
+}
+
+void MirefallowCore::ShowEditorValueSelector(const char* title, const char* const* values, int count,
+                                             Screen* answerScreen, const char* messageKey) {
+    Screen* selector = Screen::FindScreen("EditorValueSelector");
+    if (!selector || !selector->preloaded) {
+        EditorScreenAvailable("EditorValueSelector");
+        return;
+    }
+    if (!values || count < 0) count = 0;
+    ScreenManager::SetCompText(selector->GetComp("Title"), "%s", title ? title : "");
+    UIComp* list = selector->GetComp("Values");
+    if (list && list->kind == UICOMP_LISTBOX) {
+        UICompListbox* box = static_cast<UICompListbox*>(list);
+        box->Clear();
+        for (int i = 0; i < count; ++i) box->AddLine(nullptr, "%s", values[i] ? values[i] : "");
+    }
+    EditorValueSelectorRequest request = {values, count, answerScreen, messageKey};
+    ScreenManager::SendScreenObject(selector, "EditorValueSelectorRequest", &request);
+    FrameworkScreens::PushScreenByName("EditorValueSelector", 0);
 }
 
 void MirefallowCore::ShowDeveloperMessage(const char* fmt, ...) {

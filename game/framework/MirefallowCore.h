@@ -12,8 +12,25 @@
 class MirefallowListener;
 class MirefallowTaskQueue;
 class MF_Console;
+class Screen;
 class Stage;
 struct vq_bitmap_t;
+
+// What ShowEditorPopup hands the editor's popup ("EditorPopup") as its named object
+// "EditorPopupRequest": the button texts separated by commas (null or empty: "OK"), and the
+// screen and key the clicked button's text goes back to (either null: no answer).
+struct EditorPopupRequest {
+    const char* buttons;
+    Screen* answer_screen;
+    const char* message_key;
+};
+// What ShowEditorValueSelector hands "EditorValueSelector" as "EditorValueSelectorRequest".
+struct EditorValueSelectorRequest {
+    const char* const* values;
+    int count;
+    Screen* answer_screen;
+    const char* message_key;
+};
 
 class MirefallowCore {
 public:
@@ -45,6 +62,14 @@ public:
     static void EnterStageEditor(int mode);
     static void OpenFilePicker(const char* folder, const char* wildcard, bool recurse, const char* returnKey,
                                bool allowNone);
+    // The editor's popup: title, text and up to three buttons; the clicked button's text goes to
+    // the answer screen under the key when it closes. Without the editor's screens: logged once.
+    static void ShowEditorPopup(const char* title, const char* text, const char* buttons, Screen* answerScreen,
+                                const char* messageKey);
+    // The editor's value selector: line i of its list shows value i; the chosen value goes to the
+    // answer screen under the key.
+    static void ShowEditorValueSelector(const char* title, const char* const* values, int count, Screen* answerScreen,
+                                        const char* messageKey);
     static void ShowDeveloperMessage(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
     static void RunAutomaticTests();
 

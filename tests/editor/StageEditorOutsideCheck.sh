@@ -56,6 +56,10 @@ if [ "${4:-}" = "--drive" ]; then
         click 1000 176
     kvorn_until 30 test -s "$saved" || { echo "no saved stage"; kvorn_stop; exit 1; }
     cp "$saved" "$work/first.xml"
+    # The save's report popup (ui/editor/EditorPopup.lua) closes with its first button.
+    kvorn_wait_entered EditorPopup 30 || { echo "no save report"; kvorn_stop; exit 1; }
+    click 435 462
+    kvorn_wait_line "Removing 'EditorPopup' from Screen Stack." 30 || { echo "the popup stayed"; kvorn_stop; exit 1; }
     # Tab_Tools, then Test stage.
     click 1241 24 && click 1080 176
     kvorn_wait_line "Removing 'StageEditor' from Screen Stack." 60 || { echo "test play did not leave"; kvorn_stop; exit 1; }

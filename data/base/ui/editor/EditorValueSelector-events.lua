@@ -1,0 +1,4 @@
+-- ui/editor/EditorValueSelector-events.lua: the screen's own code answers its components.
+
+function OnLoad()
+end

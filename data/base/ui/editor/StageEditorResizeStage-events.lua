@@ -1,0 +1,4 @@
+-- ui/editor/StageEditorResizeStage-events.lua: the screen's own code answers its components.
+
+function OnLoad()
+end

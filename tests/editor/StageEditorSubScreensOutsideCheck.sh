@@ -1,0 +1,91 @@
+#!/bin/sh
+# From outside, in an X server of its own (1280x720): the game plays stages/ci/one-crate.xml from
+# the main menu's "Intro" and Alt+E opens the stage editor over it. Through the editor's sub-screens,
+# by clicks and typing as a person does them: "NewStage", width 12, height 8, "Create" makes a new
+# stage of 12 x 8 cells; the tool "ToolResizeStage", "Left+", "Back" widen it by a column and close.
+# Usage: $0 KVORN SOURCE_DIR
+set -u
+kvorn="$1"
+root="$2"
+here=$(cd "$(dirname "$0")" && pwd)
+for tool in xdotool xvfb-run; do
+    command -v "$tool" > /dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+done
+. "$here/../support/KvornRunTestSupport.sh"
+
+# A click as a person makes it: press, a tenth of a second, release.
+click() {
+    xdotool mousemove --window "$window" "$1" "$2" && sleep 0.3 && xdotool mousedown 1 && sleep 0.1 &&
+        xdotool mouseup 1 && sleep 0.5
+}
+
+alt_e() {
+    xdotool keydown alt && sleep 0.3 && xdotool key e && sleep 0.3 && xdotool keyup alt
+}
+
+# An edit box's text replaced: a click into it, its characters erased, the new text typed (after a
+# moment: the window's text input starts with the first edit box that takes the focus).
+retype() {
+    click "$1" "$2" && sleep 1 && xdotool key --delay 200 End BackSpace BackSpace BackSpace BackSpace &&
+        sleep 0.5 && xdotool type --delay 300 "$3" && sleep 0.5
+}
+
+if [ "${3:-}" = "--drive" ]; then
+    work="$4"
+    kvorn_start "$work/T" "$work/out.txt" "$kvorn" --size 1280x720 --data "$work/R" --user-dir "$work/T"
+    kvorn_click_intro || { kvorn_stop; exit 1; }
+    kvorn_wait_line "PushScreen: 'Stage'" 120 || { kvorn_stop; exit 1; }
+    window="$kvorn_window"
+    xdotool windowfocus --sync "$window" 2>/dev/null
+    kvorn_wait_entered Stage 60 || { kvorn_stop; exit 1; }
+    kvorn_game_sleep 2
+    alt_e
+    kvorn_wait_entered StageEditor 60 || { echo "Alt+E opened no editor"; kvorn_stop; exit 1; }
+    # Tab_Stage, NewStage (ui/editor/StageEditor.lua); the sizes and Create (StageEditorNewStage.lua).
+    click 1193 24 && click 1160 214
+    kvorn_wait_entered StageEditorNewStage 30 || { echo "no new-stage screen"; kvorn_stop; exit 1; }
+    # The first characters after the window's text input starts can be lost: the width is typed
+    # again after the height.
+    retype 724 318 12 && retype 724 376 8 && retype 724 318 12 && click 548 454
+    kvorn_wait_line "(12, 8)" 30 || { echo "no 12 x 8 stage"; kvorn_stop; exit 1; }
+    kvorn_game_sleep 1
+    # Tab_Tools, ToolResizeStage; Left+ and Back (StageEditorResizeStage.lua).
+    click 1241 24 && click 1080 404
+    kvorn_wait_entered StageEditorResizeStage 30 || { echo "no resize screen"; kvorn_stop; exit 1; }
+    click 46 257 && click 154 362
+    kvorn_game_sleep 1
+    kvorn_stop
+    exit 0
+fi
+
+kvorn_workspace
+export HOME="$work" XDG_DATA_HOME="$work/xdg" XDG_STATE_HOME="$work/state" XDG_CACHE_HOME="$work/cache"
+export ALSOFT_DRIVERS=null
+cp -r "$root/data" "$work/D"
+cat > "$work/D/developer.xml" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<root>
+  <array id="PARAMETERS">
+    <node id="DEVELOPER" developer_mode="false" logging="true" logging_verbose_level="INFO" console="true" />
+  </array>
+</root>
+XML
+mkdir -p "$work/D/base/stages/ci" "$work/T"
+cp "$root/tests/fixtures/editor/one-crate.xml" "$work/D/base/stages/ci/"
+kvorn_intro_data "$work/D" "$work/R" stages/ci/one-crate.xml || exit 1
+
+status=0
+timeout 500 xvfb-run -a -s "-screen 0 1280x720x24" sh "$0" "$kvorn" "$root" --drive "$work" ||
+    { tail -n 40 "$work/out.txt"; exit 1; }
+log=$(find "$work/T" -name "*.log" | head -n 1)
+grep -q 'Stage::Init #[0-9]* (12, 8)' "$log" || { echo "no Stage::Init of 12 x 8"; status=1; }
+for line in "PushScreen: 'StageEditorNewStage'" "Removing 'StageEditorNewStage' from Screen Stack." \
+    "PushScreen: 'StageEditorResizeStage'" "Removing 'StageEditorResizeStage' from Screen Stack."; do
+    grep -qF "$line" "$log" || { echo "the log lacks \"$line\""; status=1; }
+done
+if grep -q "Invalid dimensions\|Can't resize\|screen not found" "$log"; then
+    grep "Invalid dimensions\|Can't resize\|screen not found" "$log"
+    status=1
+fi
+if grep -q "Editor screen '.*' is not available" "$log"; then grep "Editor screen" "$log"; status=1; fi
+exit $status
