@@ -11,6 +11,7 @@
 #include "data/DataManager.h"
 #include "filesystem/FileSystemService.h"
 #include "framework/GameSettings.h"
+#include "framework/MirefallowCore.h"
 #include "framework/ModManager.h"
 #include "framework/ProfileManager.h"
 #include "framework/ProfileSaver.h"
@@ -139,13 +140,10 @@ const ModReloadHooks* g_reload = &kGameReload;
 
 }  // namespace
 
-void ShowModPopup(const char* title, const char* text) {
+void ShowModPopup(const char* title, const char* text, const char* buttons, Screen* answer, const char* key) {
     g_popup_title = title ? title : "";
     g_popup_text = text ? text : "";
-    static bool reported = false;
-    if (!reported) VQ_Log(1, "ShowEditorPopup waits for its subsystem; the plain OK popup shows the text.");
-    reported = true;
-    Metagame::ShowPopupOk(g_popup_title.c_str(), g_popup_text.c_str());
+    MirefallowCore::ShowEditorPopup(g_popup_title.c_str(), g_popup_text.c_str(), buttons, answer, key);
 }
 
 const std::string& LastModPopupTitle() { return g_popup_title; }
@@ -180,11 +178,10 @@ void ScreenMods::OnEnter() {
         ShowModPopup("Mods not enabled", "No content service on this platform: only local mods are listed.");
     } else if (ask_about) {
         ask_about = false;
-        static bool reported = false;
-        ReportOnce(&reported, "Editor popup not available yet: 'About Mods' not asked.");
         ShowModPopup("About Mods",
                      "Using mods can break things and affect stability of the game. We can't guarantee the quality of "
-                     "published materials.\n\nYou are using mods at your own risk.");
+                     "published materials.\n\nYou are using mods at your own risk.",
+                     "I Agree,I Don't Agree", this, "Agreement");
     }
 }
 

@@ -100,8 +100,9 @@ public:
     bool started = false, finished = false, busy_raised = false;
 };
 
-// The editor's popup (title, text) until the stage editor's own popup is there: the plain OK
-// popup shows the text (reported once). Tests read the last title and text.
-void ShowModPopup(const char* title, const char* text);
+// The mod screens' reports and questions through the editor's popup: buttons (none: its "OK"),
+// the answer's screen and key. Tests read the last title and text.
+void ShowModPopup(const char* title, const char* text, const char* buttons = nullptr, Screen* answer = nullptr,
+                  const char* key = nullptr);
 const std::string& LastModPopupTitle();
 const std::string& LastModPopupText();

@@ -8,6 +8,7 @@
 #include "filesystem/FileCopy.h"
 #include "filesystem/FileSystemService.h"
 #include "framework/GameSettings.h"
+#include "framework/MirefallowCore.h"
 #include "graphics/GraphicsService.h"
 #include "graphics/GraphicsTypes.h"
 #include "screens/GameScreenServices.h"
@@ -135,11 +136,7 @@ std::string ScreenCreateMod::ValidateInput() const {
 void ScreenCreateMod::ShowPopup(const char* title, const std::string& text) {
     last_popup_title = title;
     last_popup_text = text;
-    // The editor's own popup comes with the editor's sub-screens; the plain one shows the text.
-    static bool reported = false;
-    if (!reported) VQ_Log(1, "ShowEditorPopup waits for its subsystem; the plain OK popup shows the text.");
-    reported = true;
-    Metagame::ShowPopupOk(title, text.c_str());
+    MirefallowCore::ShowEditorPopup(title, text.c_str(), nullptr, nullptr, nullptr);
 }
 
 void ScreenCreateMod::CreateModBase() {
