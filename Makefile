@@ -42,7 +42,7 @@ SAN_CONFIG   := -DCMAKE_BUILD_TYPE=Debug -DVQ_SANITIZE=ON -DVQ_WERROR=$(WERROR) 
                 -DVQ_FUZZ_SECONDS=$(FUZZ_SECONDS) -DVQ_FUZZ_TOTAL_SECONDS=$(FUZZ_TOTAL_SECONDS) \
                 -DVQ_TEST_SHARDS=$(TEST_SHARDS)
 
-.PHONY: all deps configure build test ci ci-checks test-start test-main test-asan test-fuzz san-build run bench bench-missions clean \
+.PHONY: all deps configure build test ci ci-checks test-start test-main test-asan test-fuzz san-build run bench bench-missions nightly clean \
         format format-check check-includes campaign pictures ground-tiles
 .NOTPARALLEL:
 
@@ -134,6 +134,12 @@ ground-tiles:
 bench: configure
 	cmake --build $(BUILD) -j $(JOBS) --target vq_benchmarks
 	@set -e; for b in $(BUILD)/bench/*; do [ -x "$$b" ] || continue; echo "== $$b"; "$$b"; done
+
+# The automatic player's nightly runs (tests/autoplay/nightly-autotest.sh): every shipped mission
+# played with seed 1 twice (the two reports must agree bar wall times), then with seeds 2 and 3.
+nightly: configure
+	cmake --build $(BUILD) -j $(JOBS) --target kvorn
+	$(TASKSET) sh tests/autoplay/nightly-autotest.sh $(BUILD)/kvorn
 
 # The frame of each mission stage (the tutorial, every stage of data/base/stages/campaign/) at
 # 1280x720 with --uncapped on the Vulkan software device, each with its ratio to the tutorial's

@@ -632,6 +632,19 @@ bool TryTargetList(Actor* actor, int list, int length) {
     return ToActor(actor, LastLiving(View()->GetTargets(list)), length);
 }
 
+// The last living hostage the hero has not rescued yet. A rescued one stays listed until it
+// reaches the exit on its own; walking to it, the hero stood in its doorway, and both waited there
+// for good.
+bool TryHostages(Actor* actor, AutoPlayerState* s, int length) {
+    ActorHandleList* list = View()->GetTargets(MissionLogic::AutoPlayerMissionView::RESCUE);
+    for (int i = list ? list->Count() - 1 : -1; i >= 0; --i) {
+        Actor* a = (*list)[i].Get();
+        if (!InUseAndAlive(a) || IsListed(s->rescuedHostages, a->reference_number)) continue;
+        return ToActor(actor, a, length);
+    }
+    return false;
+}
+
 // The devices of a list that still wait for the hero (collect and defuse targets): the first one
 // reachable.
 bool TryEachOfList(Actor* actor, AutoPlayerState* s, int list, int length) {
@@ -829,7 +842,7 @@ void ActorAIAutoPlayer::Plan(Actor* actor) {
         found = goal();
     };
     attempt("Kill Target", true, [&] { return TryTargetList(actor, V::ELIMINATION, l.length); });
-    attempt("Hostages", true, [&] { return TryTargetList(actor, V::RESCUE, l.length); });
+    attempt("Hostages", true, [&] { return TryHostages(actor, s, l.length); });
     attempt("Defuse", true, [&] { return TryEachOfList(actor, s, V::DEFUSE, l.length); });
     attempt("Collect", true, [&] { return TryEachOfList(actor, s, V::COLLECT, l.length); });
     const char* tutorial = View()->GetOpenTutorialAction();

@@ -2,7 +2,10 @@
 
 #include <stdlib.h>
 
+#include <fstream>
+#include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "EngineTestSupport.h"
@@ -12,6 +15,8 @@
 #include "core/Events.h"
 #include "core/InputState.h"
 #include "data/DataManager.h"
+#include "filesystem/FileSystemService.h"
+#include "filesystem/FileSystemSetup.h"
 #include "framework/AutoTestRun.h"
 #include "stage/GameInterfaces.h"
 #include "ui/ScreenManager.h"
@@ -90,6 +95,51 @@ TEST_F(AutoPlayersTest, ANodeWithoutForwardIsPassedOverAndTheForwardArrayNamesCo
     EXPECT_EQ(AutoPlayers::ChooseForward(nullptr, nullptr, "KvornStory", Has, &comps), nullptr);
     delete navigation;
     delete forward;
+}
+
+// The components a screen's UI file creates (CreateComp ("Kind", "Name")).
+std::set<std::string> ComponentsOf(const std::string& uiFile) {
+    std::ifstream in(std::string(VQ_SOURCE_DIR) + "/data/base/ui/" + uiFile);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string lua = text.str();
+    std::set<std::string> names;
+    const std::regex create("CreateComp\\s*\\(\\s*\"[^\"]*\"\\s*,\\s*\"([^\"]+)\"");
+    for (std::sregex_iterator i(lua.begin(), lua.end(), create), end; i != end; ++i) names.insert((*i)[1]);
+    return names;
+}
+
+// Every screen that a listed run meets and that the game's player leaves to the shipped file gets
+// an answer the screen has: a screen without one is never left (the board of secret levels, shown
+// over a won secret mission, held the run for good).
+TEST_F(AutoPlayersTest, TheShippedFileLeadsOutOfEveryScreenLeftToIt) {
+    VQFileSystem::Initialize(VQ_SOURCE_DIR "/data/base");
+    VQ_FileSystem_AddSearchPath("res://", 0);
+    AutoPlayers::LoadData("ai-player.xml");
+    ASSERT_NE(AutoPlayers::Navigation(), nullptr);
+    struct Case {
+        const char* screen;
+        const char* ui;
+    } cases[] = {{"KvornMissionDetails", "KvornMissionDetails.lua"},
+                 {"KvornPopup", "KvornPopup.lua"},
+                 {"KvornNewFeature", "KvornNewFeature.lua"},
+                 {"KvornSecretLevels", "KvornSecretLevels.lua"},
+                 {"KvornCollectibleInfo", "KvornCollectibleInfo.lua"}};
+    for (const Case& c : cases) {
+        Components comps;
+        comps.names = ComponentsOf(c.ui);
+        ASSERT_FALSE(comps.names.empty()) << c.ui;
+        // A node of probability 100 misses one draw in 101: most draws answer.
+        srand(5);
+        int answered = 0;
+        for (int i = 0; i < 20; ++i) {
+            const char* answer =
+                AutoPlayers::ChooseForward(AutoPlayers::Navigation(), AutoPlayers::Forward(), c.screen, Has, &comps);
+            answered += answer && comps.names.count(answer) > 0;
+        }
+        EXPECT_GE(answered, 19) << c.screen;
+    }
+    AutoPlayers::LoadData(nullptr);
 }
 
 // A pressed key goes up at the player's next step, so that the next press is a new one (the

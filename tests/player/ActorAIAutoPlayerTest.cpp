@@ -201,6 +201,28 @@ TEST_F(AutoPlayerTest, AHostageWithin120UnitsIsRescuedOnce) {
     }
 }
 
+// The planner walks to the last listed hostage it has not rescued: one it rescued runs to the exit
+// by itself (walking to it, the hero stood in its doorway and both waited there for good).
+TEST_F(AutoPlayerTest, ThePlannerPassesOverHostagesItRescued) {
+    Actor* first = Thing("hostage-a", "ai=\"TestUsed\" hit_points=\"10\"", "", 600, 300);
+    Actor* last = Thing("hostage-b", "ai=\"TestUsed\" hit_points=\"10\"", "", 300, 600);
+    g_rescue.Add(ActorHandle(first));
+    g_rescue.Add(ActorHandle(last));
+    struct Case {
+        bool lastRescued;
+        float x, y;
+    } cases[] = {{false, 300, 600}, {true, 600, 300}};
+    for (const Case& c : cases) {
+        state->rescuedHostages.Clear();
+        if (c.lastRescued) state->rescuedHostages.Add(last->reference_number);
+        PlanOnGrid();
+        EXPECT_STREQ(state->objectiveLabel.Get(), "Hostages") << c.lastRescued;
+        ASSERT_FALSE(state->path.IsEmpty()) << c.lastRescued;
+        // The route is kept from its end: its first point is the goal.
+        EXPECT_LT(std::hypot(state->path[0].x - c.x, state->path[0].y - c.y), 60.0f) << c.lastRescued;
+    }
+}
+
 // A pick-up between ro + 2.5 rs and ro + 5 rs is drawn to the hero but not taken; closer, it is.
 TEST_F(AutoPlayerTest, APickupIsTargetedFromFiveRadiiAndTakenWithinTwoAndAHalf) {
     const float rs = ActorRadius2D(hero);
