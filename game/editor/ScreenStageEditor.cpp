@@ -969,8 +969,9 @@ bool ScreenStageEditor::OnScreenMessage(Screen*, const char* key, const char* va
 // ---- Registration ----
 
 extern "C" void RegisterEditorScreens(void) {
+    // Once per process; again only where its screens were deleted since (test fixtures).
     static bool registered = false;
-    if (registered) return;
+    if (registered && Screen::FindScreen("EditorPopup")) return;
     registered = true;
     new ScreenStageEditor();
     RegisterEditorSubScreens();
