@@ -55,15 +55,6 @@ bool StartsWith(const char* text, const char* prefix) { return strncmp(text, pre
 
 bool Held(int key) { return VQ_GetKeyState(key) != 0; }
 
-// Absent behaviour of the editor's parts that come with later work, reported once each.
-void ReportWaiting(const char* what) {
-    static std::string reported;
-    std::string key = std::string("|") + what + "|";
-    if (reported.find(key) != std::string::npos) return;
-    reported += key;
-    VQ_Log(1, "The stage editor's %s are not available yet.", what);
-}
-
 }  // namespace
 
 ScreenStageEditor::ScreenStageEditor() {
@@ -822,7 +813,7 @@ bool ScreenStageEditor::OnClick(UIComp* component, int) {
     }
     if (strcmp(name, "ClearAllStageGroundTiles") == 0) {
         PushCommandUndo();
-        ReportWaiting("ground tools");
+        ClearAllGroundTiles();
     }
     if (strcmp(name, "ExitToTitleScreen") == 0) Timeline::StartEvent("StartMenu", 0, 3, 1);
     if (strcmp(name, "ToolEngineSettings") == 0) FrameworkScreens::PushScreenByName("EngineSettings", 0);

@@ -136,6 +136,8 @@ public:
     // The cell under the screen point gets the tile through the brush's "SetGroundTile"; no tile
     // clears the cell.
     void PaintGroundTile(const char* tile_bitmap, float x, float y);
+    // Every cell loses its ground tile, the stage its background base tile; the ground is rebuilt.
+    void ClearAllGroundTiles();
     // A press on an item button of the current palette creates its object hidden under the
     // pointer (after an undo push); moves carry it, a release over the view keeps it and one over
     // the panels deletes it. True when the event was the palette's.

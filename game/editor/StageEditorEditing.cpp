@@ -578,6 +578,26 @@ void ScreenStageEditor::SetParentOfSelection(StageObject* parent) {
 
 // ---- Painting ----
 
+namespace {
+
+void EraseGroundTile(StageCell* cell) {
+    cell->tile.tile = nullptr;
+    cell->tile.angle = 0;
+    cell->tile.scale = 1;
+    for (float& c : cell->tile.colour) c = 1;
+}
+
+}  // namespace
+
+void ScreenStageEditor::ClearAllGroundTiles() {
+    Stage* stage = GetStage();
+    if (!stage || !stage->cells) return;
+    for (int i = 0; i < stage->width * stage->height; ++i) EraseGroundTile(&stage->cells[i]);
+    stage->background_base_tile = nullptr;
+    stage->background_base_tile_name = "";
+    stage->RebuildGroundTexture();
+}
+
 void ScreenStageEditor::PaintGroundTile(const char* tile_bitmap, float x, float y) {
     Stage* stage = GetStage();
     float ground[3];
@@ -595,10 +615,7 @@ void ScreenStageEditor::PaintGroundTile(const char* tile_bitmap, float x, float 
         }
         SquirrelManager::CallFunctionWithIntegersAndString(brush_vm_, "SetGroundTile", cell->x, cell->y, tile_bitmap);
     } else {
-        cell->tile.tile = nullptr;
-        cell->tile.angle = 0;
-        cell->tile.scale = 1;
-        for (float& c : cell->tile.colour) c = 1;
+        EraseGroundTile(cell);
     }
     stage->RebuildGroundTexture();
 }

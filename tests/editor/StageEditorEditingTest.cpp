@@ -436,6 +436,19 @@ TEST_F(StageEditorEditingTest, PaintingClearsTheCellAndTheShippedBrushesPaintThe
     editor->SetBrushScript("scripts/ground-tile-brushes/none.nut");
     for (int i = 0; i < 5; ++i) editor->PaintGroundTile(tile, s[0], s[1]);
     EXPECT_EQ(LogCount("has no function SetGroundTile"), 1);
+    // "ClearAllStageGroundTiles": every cell and the stage's base tile lose their tiles.
+    static vq_bitmap_t base = {};
+    stage->background_base_tile = &base;
+    stage->background_base_tile_name = tile;
+    right->tile.colour[1] = 0.5f;
+    UIComp button;
+    button.name.Set("ClearAllStageGroundTiles");
+    editor->OnClick(&button, 0);
+    for (int32_t i = 0; i < stage->width * stage->height; ++i)
+        ASSERT_EQ(stage->cells[i].tile.tile, nullptr) << "cell " << i;
+    EXPECT_FLOAT_EQ(right->tile.colour[1], 1.0f);
+    EXPECT_EQ(stage->background_base_tile, nullptr);
+    EXPECT_STREQ(stage->background_base_tile_name.Get(), "");
     // The cells let go of the test's type before it is freed.
     for (int32_t i = 0; i < stage->width * stage->height; ++i) stage->cells[i].tile.tile = nullptr;
     GroundTileType::FreeAll();
