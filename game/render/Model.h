@@ -227,6 +227,8 @@ public:
     // The listed model of that name without taking a reference, or null.
     Model* FindModel(const char* name);
     int Count();
+    // The listed models (loaded or not), a copy taken under the lock: a walk may reload them.
+    std::vector<Model*> Models();
     // Built meshes: an axis-aligned box standing on the ground (z from -depth to 0), a vertical
     // cylinder likewise, and a box rigged with the bones "weapon", "barrel_position" and
     // "shell_eject_position".

@@ -252,6 +252,13 @@ Model* ModelManager::FindModel(const char* name) {
     return model;
 }
 
+std::vector<Model*> ModelManager::Models() {
+    Lock();
+    std::vector<Model*> models = models_;
+    Unlock();
+    return models;
+}
+
 int ModelManager::Count() {
     Lock();
     int n = (int)models_.size();

@@ -10,6 +10,7 @@
 #include "core/PlatformServices.h"
 #include "data/DataManager.h"
 #include "filesystem/FileSystemService.h"
+#include "framework/CindervaleGame.h"
 #include "framework/GameSettings.h"
 #include "framework/MirefallowCore.h"
 #include "framework/ModManager.h"
@@ -18,6 +19,7 @@
 #include "framework/Timeline.h"
 #include "graphics/GraphicsService.h"
 #include "graphics/GraphicsTypes.h"
+#include "render/Model.h"
 #include "render/ShaderEffect.h"
 #include "screens/GameScreenServices.h"
 #include "screens/MetagameServices.h"
@@ -94,20 +96,15 @@ void ReloadUIs() {
     }
 }
 
-void ReportOnce(bool* reported, const char* text) {
-    if (!*reported) VQ_Log(1, "%s", text);
-    *reported = true;
-}
-
 void GameReloadWork(int step) {
-    static bool models_reported = false, misc_reported = false;
     switch (step) {
         case 1:
             ReloadDatabases();
             break;
         case 2:
-            // The model list has no walk of its entries: models read again as they are next made.
-            ReportOnce(&models_reported, "Reloading models waits for a walk of the model list; models stay loaded.");
+            // Models in use are read again; the others read the mods' files when next made.
+            for (Model* model : ModelManager::Get()->Models())
+                if (model->reference_count > 0) ModelManager::ReloadModel(ModelManager::Get(), model);
             break;
         case 3:
             for (int i = 0; i < ActorType::GetNumberOfActorTypes(); ++i)
@@ -123,8 +120,7 @@ void GameReloadWork(int step) {
             ShaderEffectManager::ReloadShaders();
             break;
         case 8:
-            ReportOnce(&misc_reported,
-                       "Reloading the enhancement catalogue and the roles waits for their reload; settings only.");
+            GetCindervaleGame().ReloadGameData();
             GameSettings::Reload();
             break;
         case 9:

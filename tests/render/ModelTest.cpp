@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <thread>
@@ -144,6 +145,14 @@ TEST_F(ModelManagerTest, ReloadReadsTheFilesAgainAndKeepsTheCount) {
     ModelManager::ReloadModel(manager, a);
     EXPECT_EQ(a->reference_count, 1);
     EXPECT_EQ(a->GetVertexCount(), 4);
+    // The walk (the mods' reload) finds it with its name beside a released one.
+    Model* b = ModelManager::GetModel(manager, "models/none.model");
+    ModelManager::ReleaseModel(manager, b);
+    std::vector<Model*> models = manager->Models();
+    EXPECT_EQ((int)models.size(), manager->Count());
+    EXPECT_NE(std::find(models.begin(), models.end(), a), models.end());
+    EXPECT_NE(std::find(models.begin(), models.end(), b), models.end());
+    EXPECT_STREQ(a->name.Get(), "models/a.xml");
 }
 
 TEST_F(ModelManagerTest, DeveloperModeWritesTheContainerBesideTheXmlAndReadsItNextTime) {
