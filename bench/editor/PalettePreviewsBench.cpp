@@ -178,8 +178,7 @@ void BM_PlainLoop(benchmark::State& state) {
     const float origin[3] = {0, 0, 0}, angles[3] = {0, 0, 0}, no_delay = 0;
     Stage* stage = world.stage;
     int64_t particles = 0;
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) {
+    auto frame = [&] {
         for (int i = Stage::BITMAP_BATCH_PARTICLES_LOW; i <= Stage::BITMAP_BATCH_PARTICLES_HIGH; ++i)
             stage->bitmap_batches[i].Clear();
         for (int i = 0; i < kButtons; ++i) {
@@ -196,7 +195,14 @@ void BM_PlainLoop(benchmark::State& state) {
             stage->bitmap_batches[i].Flush();
         world.CloseBatch();
         world.renderer_->ClearCalls();
-    }
+    };
+    // The first frame makes each system's pools, as the buttons' first frame does.
+    const auto first = std::chrono::steady_clock::now();
+    frame();
+    state.counters["first_frame_ms"] = 1e3 * Seconds(first);
+    particles = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) frame();
     g_plain_seconds = Seconds(start) / (double)state.iterations();
     state.counters["particles"] = benchmark::Counter((double)particles, benchmark::Counter::kAvgIterations);
     state.counters["frame_ms"] = 1e3 * g_plain_seconds;
@@ -222,19 +228,25 @@ void BM_EmitterButtons(benchmark::State& state) {
         buttons.push_back(button);
     }
     int64_t particles = 0;
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) {
+    auto frame = [&] {
         for (int i = 0; i < kButtons; ++i) {
             emitters->DrawItemButton(buttons[i], i);
             particles += emitters->GetItem(i)->value.preview->GetParticleCount();
         }
         world.CloseBatch();
         world.renderer_->ClearCalls();
-    }
-    const double frame = Seconds(start) / (double)state.iterations();
+    };
+    // The page's first frame makes the 20 preview systems and their pools.
+    const auto first = std::chrono::steady_clock::now();
+    frame();
+    state.counters["first_frame_ms"] = 1e3 * Seconds(first);
+    particles = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) frame();
+    const double seconds = Seconds(start) / (double)state.iterations();
     state.counters["particles"] = benchmark::Counter((double)particles, benchmark::Counter::kAvgIterations);
-    state.counters["frame_ms"] = 1e3 * frame;
-    if (g_plain_seconds > 0) state.counters["x_plain"] = frame / g_plain_seconds;
+    state.counters["frame_ms"] = 1e3 * seconds;
+    if (g_plain_seconds > 0) state.counters["x_plain"] = seconds / g_plain_seconds;
     emitters->SetFilter(nullptr, 0);
 }
 BENCHMARK(BM_EmitterButtons)->Unit(benchmark::kMicrosecond);
