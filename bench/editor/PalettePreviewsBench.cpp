@@ -160,6 +160,22 @@ EditorParticleEmitterPalette* Emitters(World& world) {
     return emitters;
 }
 
+// Times the frames after the first, which makes every system's particle pools (reported apart as
+// first_frame_ms); returns the seconds a frame.
+template <class F>
+double TimeFrames(benchmark::State& state, F frame, int64_t* particles) {
+    const auto first = std::chrono::steady_clock::now();
+    frame();
+    state.counters["first_frame_ms"] = 1e3 * Seconds(first);
+    *particles = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) frame();
+    const double seconds = Seconds(start) / (double)state.iterations();
+    state.counters["particles"] = benchmark::Counter((double)*particles, benchmark::Counter::kAvgIterations);
+    state.counters["frame_ms"] = 1e3 * seconds;
+    return seconds;
+}
+
 // The same 20 effects in 20 systems of their own, updated as the buttons update their previews,
 // their quads queued into the stage's particle batches and flushed once.
 void BM_PlainLoop(benchmark::State& state) {
@@ -196,16 +212,7 @@ void BM_PlainLoop(benchmark::State& state) {
         world.CloseBatch();
         world.renderer_->ClearCalls();
     };
-    // The first frame makes each system's pools, as the buttons' first frame does.
-    const auto first = std::chrono::steady_clock::now();
-    frame();
-    state.counters["first_frame_ms"] = 1e3 * Seconds(first);
-    particles = 0;
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) frame();
-    g_plain_seconds = Seconds(start) / (double)state.iterations();
-    state.counters["particles"] = benchmark::Counter((double)particles, benchmark::Counter::kAvgIterations);
-    state.counters["frame_ms"] = 1e3 * g_plain_seconds;
+    g_plain_seconds = TimeFrames(state, frame, &particles);
 }
 BENCHMARK(BM_PlainLoop)->Unit(benchmark::kMicrosecond);
 
@@ -236,16 +243,7 @@ void BM_EmitterButtons(benchmark::State& state) {
         world.CloseBatch();
         world.renderer_->ClearCalls();
     };
-    // The page's first frame makes the 20 preview systems and their pools.
-    const auto first = std::chrono::steady_clock::now();
-    frame();
-    state.counters["first_frame_ms"] = 1e3 * Seconds(first);
-    particles = 0;
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) frame();
-    const double seconds = Seconds(start) / (double)state.iterations();
-    state.counters["particles"] = benchmark::Counter((double)particles, benchmark::Counter::kAvgIterations);
-    state.counters["frame_ms"] = 1e3 * seconds;
+    const double seconds = TimeFrames(state, frame, &particles);
     if (g_plain_seconds > 0) state.counters["x_plain"] = seconds / g_plain_seconds;
     emitters->SetFilter(nullptr, 0);
 }
