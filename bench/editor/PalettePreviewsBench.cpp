@@ -99,6 +99,11 @@ World& Shared() {
     ParticleEffectLibrary::Init();
     g_data = g_world->user_ + "/documents/palette-bench/";
     WriteData(g_data);
+    // The user folder and the generated data are the bench's own: gone when it ends.
+    atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(g_world->user_, ignored);
+    });
     VQ_FileSystem_AddSearchPath("docs://palette-bench/", 1);
     g_world->stage->Init(8, 8, 60);
     ScreenManager::Data().stack.Add(g_world->editor);
