@@ -31,6 +31,7 @@
 #include "particles/ParticleEffect.h"
 #include "particles/ParticleEffectComponent.h"
 #include "particles/ParticleEffectLibrary.h"
+#include "render/StageRenderLists.h"
 #include "stage/GroundTile.h"
 #include "stage/KeyValue.h"
 #include "stage/KeyValueStore.h"
@@ -616,6 +617,25 @@ TEST_F(EditorPalettesTest, EmittersEmitEveryHalfSecondAndPreviewsShrinkToFitForG
     emitters->DrawItemButton(button, 0);
     button->unscaled_width = width;
     EXPECT_NEAR(entry.preview_scale, 0.25f, 0.005f) << "it never grows back";
+}
+
+TEST_F(EditorPalettesTest, EmitterPreviewsAreDrawnInTheirButtonsAndLeaveTheStageBatchesEmpty) {
+    EditorParticleEmitterPalette* emitters = Palette<EditorParticleEmitterPalette>("ParticleEmitterPalette");
+    emitters->SetFilter("effects/smoke.xml", 0);
+    ASSERT_EQ(emitters->GetItemCount(), 1);
+    UIComp* button = editor->GetComp("ObjectPalette_0");
+    emitters->DrawItemButton(button, 0);
+    ParticleSystem* preview = emitters->GetItem(0)->value.preview.get();
+    ASSERT_NE(preview, nullptr);
+    vq_bitmap_t* bitmap = MakeBitmap(4, 4);
+    for (int i = 0; i < 40; ++i) ASSERT_NE(preview->SpawnBitmapParticle(10, bitmap, (float)i, 0, 0, 0, 0, 0), nullptr);
+    renderer_->ClearCalls();
+    emitters->DrawItemButton(button, 0);
+    // Backgrounds and labels are recorded apart in this fixture: the quads are the preview's.
+    EXPECT_GE(QuadsDrawn(), 40) << "the preview's particles reach the renderer during the button's draw";
+    for (int i = Stage::BITMAP_BATCH_PARTICLES_LOW; i <= Stage::BITMAP_BATCH_PARTICLES_HIGH; ++i)
+        EXPECT_EQ(stage->bitmap_batches[i].GetQuadCount(), 0) << "batch " << i << " keeps preview quads for the stage";
+    emitters->SetFilter(nullptr, 0);
 }
 
 TEST_F(EditorPalettesTest, RemovingAPreviewedComponentLeavesNoParticleNamingIt) {

@@ -14,6 +14,9 @@
 #include "graphics/Bitmaps.h"
 #include "graphics/GraphicsService.h"
 #include "graphics/Text.h"
+#include "particles/ModelParticleBatcher.h"
+#include "particles/ParticleDraw.h"
+#include "render/StageRenderLists.h"
 #include "stage/ParticleSystem.h"
 #include "ui/ScreenManager.h"
 #include "ui/components/UIComp.h"
@@ -29,6 +32,36 @@ void ForEachFile(const char* folder, const char* wildcards, F each) {
     for (int i = 0; files && i < files->count; ++i)
         if (files->items[i]) each(files->items[i]);
     if (files) VQ_FreeStringList(files);
+}
+
+// A particle system's bitmap quads go to the stage's particle batches and its models to the stage's
+// batcher, which the stage flushes in its own pass and empties at its next frame: a preview drawn in
+// the UI pass is flushed here, inside the caller's transform, or it is never seen.
+void DrawParticlesNow(ParticleSystem* system) {
+    Stage* stage = Stage::Get();
+    ModelParticleBatcher* batcher = Particles_GetStageBatcher();
+    if (!stage || !batcher) {
+        system->Draw(0);
+        system->Draw(1);
+        return;
+    }
+    batcher->BeginFrame();
+    for (int i = Stage::BITMAP_BATCH_PARTICLES_LOW; i <= Stage::BITMAP_BATCH_PARTICLES_HIGH; ++i)
+        stage->bitmap_batches[i].Clear();
+    system->Draw(0);
+    system->Draw(1);
+    PaletteGfx::SetRenderStateInt(1, 2);
+    PaletteGfx::SetRenderStateBool(2, 1);
+    PaletteGfx::SetRenderStateBool(4, 1);
+    batcher->Draw(0);
+    PaletteGfx::SetRenderStateBool(4, 0);
+    batcher->Draw(1);
+    for (int i = Stage::BITMAP_BATCH_PARTICLES_LOW; i <= Stage::BITMAP_BATCH_PARTICLES_HIGH; ++i) {
+        stage->bitmap_batches[i].Flush();
+        stage->bitmap_batches[i].Clear();
+    }
+    PaletteGfx::SetRenderStateBool(2, 0);
+    PaletteGfx::SetRenderStateInt(1, 0);
 }
 
 }  // namespace
@@ -155,8 +188,7 @@ void EditorParticleEmitterPalette::DrawItem(Item& item, UIComp* button) {
     float scale[16] = {
         entry.preview_scale, 0, 0, 0, 0, entry.preview_scale, 0, 0, 0, 0, entry.preview_scale, 0, 0, 0, 0, 1};
     PaletteGfx::PushWorldTransform(scale);
-    entry.preview->Draw(0);
-    entry.preview->Draw(1);
+    DrawParticlesNow(entry.preview.get());
     PaletteGfx::PopWorldTransform();
     PaletteSupport::ResetTextState();
     const float zero = 0;
