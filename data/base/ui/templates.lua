@@ -80,26 +80,11 @@ CreateComp ("NinePatch", "DefaultNinePatch");
 SetProperty ("ninepatch.bitmap", "ui/gfx/panel-9patch.png");
 SetProperty ("ninepatch.bitmap_client_rect", 16, 16, 48, 48);
 
--- The editor's sub-screens: the generated rows of the key/value editor and their small widgets.
-CreateComp ("Editbox", "EditorEditboxWide");
-SetProperty ("editbox.font", "ui/editor/fonts/small.mft");
-SetProperty ("editbox.ninepatch_width", 250);
-SetProperty ("editbox.ninepatch_height", 28);
-SetProperty ("localize", 0);
-
+-- The editor's sub-screens: the generated rows of the key/value editor and their small widgets
+-- (with "EditorEditboxWide" and "EditorSmallSquareButton" above).
 CreateComp ("Textbox", "EditorSmallTextbox");
 SetProperty ("interactive", 0);
 SetProperty ("textbox.font", "ui/editor/fonts/small.mft");
-SetProperty ("localize", 0);
-
-CreateComp ("Button", "EditorSmallSquareButton");
-SetProperty ("align", "CENTER");
-SetProperty ("button.bm_idle", "ui/gfx/button-9patch.png");
-SetProperty ("button.bm_over", "ui/gfx/button-9patch-over.png");
-SetProperty ("button.ninepatch_width", 36);
-SetProperty ("button.ninepatch_height", 36);
-SetProperty ("button.ninepatch_margin", 8);
-SetProperty ("button.font", "ui/editor/fonts/small.mft");
 SetProperty ("localize", 0);
 
 CreateComp ("Button", "EditorSmallButton");
