@@ -31,6 +31,7 @@
 #include "editor/screens/ScreenModelViewer.h"
 #include "editor/screens/ScreenParticleEffectEditor.h"
 #include "framework/FrameworkScreens.h"
+#include "framework/GameStage.h"
 #include "framework/MirefallowCore.h"
 #include "framework/Timeline.h"
 #include "missions/KvornGame.h"
@@ -152,6 +153,10 @@ void ScreenStageEditor::OnBecameTop() {
 }
 
 void ScreenStageEditor::OnDraw(float) {
+    // The stage's screen draws the world beneath a stacked editor; the editor's timeline event
+    // shows the editor alone, so then the editor draws it (the view showed its grid and icons
+    // over black).
+    if (!ScreenManager::IsScreenInStack("Stage") && Stage::Get()) GameStage::Get()->Draw();
     DrawComps();
     ScreenManager::ResetDrawDepth();
 }

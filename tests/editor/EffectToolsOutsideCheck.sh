@@ -26,12 +26,16 @@ alt_e() {
     xdotool keydown alt && sleep 0.3 && xdotool key e && sleep 0.3 && xdotool keyup alt
 }
 
-# Tab "Stage", then "Save"; the saved stage is copied to $1.
+# Tab "Stage", then "Save"; the saved stage is copied to $1 and the save's report popup closed
+# with its first button.
 save_stage() {
     rm -f "$saved"
+    kvorn_popups=$(kvorn_entered_count EditorPopup)
     click 1193 24 && click 1000 176
     kvorn_until 30 test -s "$saved" || { echo "no saved stage ($1)"; return 1; }
     cp "$saved" "$1"
+    kvorn_wait_entered EditorPopup 30 $((kvorn_popups + 1)) || { echo "no save report ($1)"; return 1; }
+    click 435 462 && kvorn_game_sleep 1
 }
 
 if [ "${3:-}" = "--drive" ]; then

@@ -1,7 +1,7 @@
 #!/bin/sh
 # From outside, in an X server of its own (1280x720): the game on a copy of the data folder plays
 # stages/ci/one-crate.xml (8 x 8 cells, the crate at (240, 240)) from the main menu's "Intro", and
-# Alt+E opens the stage editor over it (the stage screen stays beneath it and draws the world).
+# Alt+E opens the stage editor over it, alone on the screens' stack: it draws the world itself.
 # Space puts the camera over the stage's middle: a window dump shows the crate at the window's
 # centre; three wheel steps down (button 5) draw it smaller (fewer wood-coloured pixels).
 # Usage: $0 KVORN SOURCE_DIR
