@@ -135,16 +135,24 @@ void RoutePointer(const vq_event_t* event, UISet* set, bool down) {
                                                          VQ_EventGetPointerIndex(event), EventX(event), EventY(event));
 }
 
-void RouteCharacter(const vq_event_t* event) {
+// The edit box that takes what is typed: the first cursor's focus that is one. Characters and
+// editing keys both go to it alone: another cursor may still hold a box it focused earlier (the
+// keyboard cursor's, after the pointer clicked the next box), and a Backspace must not erase that.
+UIComp* TypingEditbox() {
     ScreenManagerData& m = ScreenManager::Data();
-    int character = (int8_t)event->small.b[0];
     for (int i = 0; i < UI_CURSOR_COUNT; ++i) {
         UIComp* focus = m.cursors[i].focus;
-        if (!focus || focus->kind != UICOMP_EDITBOX) continue;
-        focus->OnCharacter(character);
-        if (focus->screen) focus->screen->OnCharacterInput(focus, character);
-        return;
+        if (focus && focus->kind == UICOMP_EDITBOX) return focus;
     }
+    return nullptr;
+}
+
+void RouteCharacter(const vq_event_t* event) {
+    int character = (int8_t)event->small.b[0];
+    UIComp* focus = TypingEditbox();
+    if (!focus) return;
+    focus->OnCharacter(character);
+    if (focus->screen) focus->screen->OnCharacterInput(focus, character);
 }
 
 void RouteHotKeysAndEditKeys(const vq_event_t* event, Screen* top) {
@@ -158,12 +166,7 @@ void RouteHotKeysAndEditKeys(const vq_event_t* event, Screen* top) {
         ScreenManager::FocusAndClickComp(&m.cursors[0], c, top->ui_set);
         break;
     }
-    // Cursors may share a focus (the pointer's click and the keyboard cursor): one key, one press.
-    ServedComponents edited;
-    for (int i = 0; i < UI_CURSOR_COUNT; ++i) {
-        UIComp* focus = m.cursors[i].focus;
-        if (!focus || focus->kind != UICOMP_EDITBOX || edited.Has(focus)) continue;
-        edited.Add(focus);
+    if (UIComp* focus = TypingEditbox()) {
         const bool shift = VQ_EventShiftHeld(event) || (VQI_PeekKeyState(KEY_SHIFT) & VQ_KEY_STATE_DOWN);
         const bool control = VQ_EventControlHeld(event) || (VQI_PeekKeyState(KEY_CONTROL) & VQ_KEY_STATE_DOWN);
         static_cast<UICompEditbox*>(focus)->OnKeyPressHeld(key, shift, control);

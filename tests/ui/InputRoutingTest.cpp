@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -725,6 +726,28 @@ TEST_F(GalleryListsTest, TypedCharactersFillTheNameUpToItsLimitAndEnterReportsIt
     EXPECT_EQ(ScreenManager::GetCompText(name), nString("Player12"));
     EXPECT_TRUE(ScreenManager::SetCompText(name, "%d", 42));
     EXPECT_STREQ(name->GetText(), "42");
+}
+
+// Two boxes focused by two cursors (the keyboard cursor kept the first while the pointer clicked
+// the second): Backspace and End edit the box the characters go to, never the other one.
+TEST_F(GalleryListsTest, EditKeysReachOnlyTheBoxThatTakesTheCharacters) {
+    UICompEditbox* name = Widget<UICompEditbox>("Name");
+    ASSERT_NE(name, nullptr);
+    std::unique_ptr<UIComp> earlier(name->Clone("Earlier"));
+    auto* other = static_cast<UICompEditbox*>(earlier.get());
+    other->SetText("12");
+    ScreenManagerData& m = ScreenManager::Data();
+    ScreenManager::SetUIFocusForCursor(&m.cursors[1], other);
+    ClickComp(name);
+    ASSERT_EQ(m.cursors[0].focus, name);
+    name->SetText("16");
+    Send(KeyEvent(VQ_EVENT_KEY_DOWN, 35));  // End
+    Send(KeyEvent(VQ_EVENT_KEY_DOWN, 8));
+    Send(KeyEvent(VQ_EVENT_KEY_DOWN, 8));
+    Type("8");
+    EXPECT_STREQ(name->GetText(), "8");
+    EXPECT_STREQ(other->GetText(), "12") << "a Backspace reached the other cursor's box";
+    m.cursors[1].focus = nullptr;
 }
 
 TEST_F(GalleryListsTest, ANumberDraggedThroughTheRoutingChangesOnce) {
