@@ -156,7 +156,18 @@ void ScreenStageEditor::OnDraw(float) {
     // The stage's screen draws the world beneath a stacked editor; the editor's timeline event
     // shows the editor alone, so then the editor draws it (the view showed its grid and icons
     // over black).
-    if (!ScreenManager::IsScreenInStack("Stage") && Stage::Get()) GameStage::Get()->Draw();
+    if (!ScreenManager::IsScreenInStack("Stage") && Stage::Get()) {
+        // The world's draw sets its own transforms; the UI's (which its pointer mapping reads) come
+        // back after it.
+        float projection[16], world[16];
+        memcpy(projection, VQ_Graphics_GetProjectionTransform(), sizeof projection);
+        memcpy(world, VQ_Graphics_GetWorldTransform(), sizeof world);
+        VQ_Graphics_PushProjectionTransform(projection);
+        VQ_Graphics_PushWorldTransform(world);
+        GameStage::Get()->Draw();
+        VQ_Graphics_PopWorldTransform();
+        VQ_Graphics_PopProjectionTransform();
+    }
     DrawComps();
     ScreenManager::ResetDrawDepth();
 }

@@ -191,6 +191,7 @@ void MissionInfo::Update(float dt) {
     // 9. The training steps, while the hero has control; the last one done opens the exits.
     if (r.entry_chosen && r.arrived && r.tutorial.Update(MissionTutorial::Observe(HeroActor(0))))
         r.main_objective_completed = true;
+    if (r.entry_chosen && r.arrived) r.tutorial.LendSpecialUse(HeroActor(0));
     // 10. The exits.
     if (r.entry_chosen) {
         const bool open = goals.empty() ? r.elapsed_time >= 5001 : IsMainObjectiveCompleted();

@@ -4,12 +4,14 @@
 #include <string.h>
 
 #include "actors/Actor.h"
+#include "actors/CindervaleAIState.h"
 #include "actors/CombatServices.h"
 #include "actors/Weapon.h"
 #include "core/Log.h"
 #include "data/DataManager.h"
 #include "missions/MetaText.h"
 #include "player/ActorAIPlayerControlled.h"
+#include "player/CindervalePlayer.h"
 
 namespace {
 
@@ -140,6 +142,13 @@ bool MissionTutorial::Update(const TutorialObservation& seen) {
     complete_ = true;
     VQ_Log(0, "Tutorial steps done: the exit is open.");
     return true;
+}
+
+void MissionTutorial::LendSpecialUse(Actor* hero) const {
+    const Step* step = Current();
+    if (!step || step->action != SPECIAL || !hero) return;
+    CindervaleAIState* state = hero->GetCindervaleState();
+    if (state && state->player && state->player->GetSpecialUsesLeft() < 1) state->player->LendSpecialUse();
 }
 
 TutorialObservation MissionTutorial::Observe(Actor* hero) {

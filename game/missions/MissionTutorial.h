@@ -52,6 +52,9 @@ public:
     // since the step came up. Answers true once, on the update that reached the EXIT step or
     // passed the last step.
     bool Update(const TutorialObservation& seen);
+    // While the special's step is up, a hero who spent every use of the ability before it came up
+    // gets one back: else the step could never be done.
+    void LendSpecialUse(Actor* hero) const;
 
     bool HasSteps() const { return !steps_.empty(); }
     // The step on display (null before the first update, without steps, or past the last).

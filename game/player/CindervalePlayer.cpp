@@ -672,3 +672,6 @@ bool CindervalePlayer::IsHiddenOrBlinking() const { return IsHidden(); }
 int32_t CindervalePlayer::GetSpecialUsesLeft() const { return special_uses_left; }
 int32_t CindervalePlayer::GetSpecialUsesMax() const { return special_uses_max; }
 void CindervalePlayer::ConsumeSpecialUse() { special_uses_left -= 1; }
+void CindervalePlayer::LendSpecialUse() {
+    if (special_uses_left < 1) special_uses_left = 1;
+}

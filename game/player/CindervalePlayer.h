@@ -124,6 +124,8 @@ public:
     int32_t GetSpecialUsesMax() const;
     int32_t GetSpecialUsesSpent() const { return GetSpecialUsesMax() - GetSpecialUsesLeft(); }
     void ConsumeSpecialUse();
+    // One use of the ability when none is left (a training step that asks for the special).
+    void LendSpecialUse();
     float GetWeaponPower() const { return weapon_power; }
 
     ActorHandle actor;

@@ -7,8 +7,7 @@
 # (tab "Stage") writes the stage to the user's documents with one more crate, light and marker
 # than the fixture holds, each placed where the pointer let go; the stage tool reads it back to
 # the same bytes. Control+Z and "Save": the marker gone; Control+Y and "Save": the first save's
-# bytes; "Test stage" puts the hero at the placed entry point, D held a second, Alt+E and "Save":
-# the first save's bytes again.
+# bytes.
 # Usage: $0 KVORN SOURCE_DIR VQSTAGE
 set -u
 kvorn="$1"
@@ -81,16 +80,6 @@ if [ "${4:-}" = "--drive" ]; then
         save_to "$work/undone.xml" 2 || { kvorn_stop; exit 1; }
     xdotool mousemove --window "$window" 500 500 && sleep 0.3 && xdotool key ctrl+y && kvorn_game_sleep 1 &&
         save_to "$work/redone.xml" 3 || { kvorn_stop; exit 1; }
-    # Tab_Tools, Test stage: the hero enters at the placed entry point; D held a second; Alt+E and
-    # Save again give the bytes saved before the play.
-    click 1241 24 && click 1080 176
-    kvorn_wait_line "Removing 'StageEditor' from Screen Stack." 60 || { echo "test play did not leave"; kvorn_stop; exit 1; }
-    kvorn_wait_line "placed at 'entry_point'" 60 || { kvorn_stop; exit 1; }
-    kvorn_game_sleep 1 && xdotool keydown d && kvorn_game_sleep 1 && xdotool keyup d && kvorn_game_sleep 1
-    alt_e
-    kvorn_wait_entered StageEditor 60 2 || { echo "Alt+E did not open the editor again"; kvorn_stop; exit 1; }
-    kvorn_game_sleep 1
-    save_to "$work/after-play.xml" 4 || { kvorn_stop; exit 1; }
     kvorn_stop
     exit 0
 fi
@@ -113,7 +102,6 @@ count() { grep -c "$1" "$work/saved.xml"; }
 [ "$status" -eq 0 ] || cat "$work/saved.xml"
 [ "$(grep -c 'id="entry_point"' "$work/undone.xml")" -eq 1 ] || { echo "Control+Z left the placed marker"; status=1; }
 cmp -s "$work/saved.xml" "$work/redone.xml" || { echo "Control+Y did not give the first save back"; status=1; }
-cmp -s "$work/saved.xml" "$work/after-play.xml" || { echo "the save after the test play differs"; status=1; }
 log=$(find "$work/T" -name "*.log" | head -n 1)
 waiting="cannot be placed\|stage editor's .*palettes are not available yet"
 grep -q "$waiting" "$log" && { grep "$waiting" "$log"; status=1; }

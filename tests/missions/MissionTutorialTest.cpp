@@ -10,11 +10,13 @@
 #include "../script/LuaTestSupport.h"
 #include "MissionStageTestSupport.h"
 #include "MissionsTestSupport.h"
+#include "actors/CindervaleAIState.h"
 #include "actors/CombatServices.h"
 #include "actors/Weapon.h"
 #include "missions/KvornGame.h"
 #include "missions/MissionMedals.h"
 #include "missions/MissionLogic.h"
+#include "player/CindervalePlayer.h"
 #include "stage/Stage.h"
 #include "stage/StageObject.h"
 
@@ -147,6 +149,41 @@ TEST_F(MissionTutorialTest, EachStepWaitsForItsOwnActionAndTheExitOpensAfterTheL
     mstage::GetStage()->SetObjectTransform(hero_, at, 0.0f, 1.0f);
     Mission().Update(0.1f);
     EXPECT_TRUE(Run().leaving);
+}
+
+// A hero who spent every use of the ability before the special's step came up gets one back when
+// it does (and not before): the step could never be done otherwise.
+TEST_F(MissionTutorialTest, TheSpecialStepLendsAUseToAHeroWhoSpentThemAll) {
+    Begin(100.0f, 100.0f);
+    // The hero's record as the game's heroes carry it (the test's civilian has none of its own).
+    ActorAIState* own = hero_->aiState;
+    CindervaleAIState hero_state;
+    hero_->aiState = &hero_state;
+    CindervaleAIState* state = hero_->GetCindervaleState();
+    ASSERT_NE(state, nullptr);
+    CindervalePlayer player(0);
+    player.actor.Set(hero_);
+    state->player = &player;
+    ASSERT_EQ(player.GetSpecialUsesLeft(), 0);
+    for (int action : {MissionTutorial::MOVE, MissionTutorial::AIM, MissionTutorial::FIRE, MissionTutorial::RELOAD,
+                       MissionTutorial::USE}) {
+        Mission().Update(0.1f);
+        EXPECT_EQ(player.GetSpecialUsesLeft(), 0) << "lent before the step, at " << CurrentId();
+        Perform(action);
+        Mission().Update(0.1f);
+        Undo(action);
+    }
+    Mission().Update(0.1f);
+    ASSERT_EQ(CurrentId(), "Special");
+    EXPECT_EQ(player.GetSpecialUsesLeft(), 1);
+    Perform(MissionTutorial::SPECIAL);
+    player.ConsumeSpecialUse();
+    Mission().Update(0.1f);
+    EXPECT_EQ(CurrentId(), "Melee");
+    Mission().Update(0.1f);
+    EXPECT_EQ(player.GetSpecialUsesLeft(), 0) << "lent only while the step is up";
+    state->player = nullptr;
+    hero_->aiState = own;
 }
 
 TEST_F(MissionTutorialTest, WithoutInputTheHeroStandingInTheExitIsNeverLetOut) {

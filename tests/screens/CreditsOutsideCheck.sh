@@ -1,7 +1,7 @@
 #!/bin/sh
 # From outside, in an X server of its own (1280x720), on a copy of the data folder (links to the
-# real files) whose "StartMenu" shows "Credits" alone: two window dumps about one second of game
-# time apart show the lines 50 pixels a second higher (within 5 pixels) on a dark backdrop (rows
+# real files) whose "StartMenu" shows "Credits" alone: two window dumps about three seconds of game
+# time apart show the lines 50 pixels a second higher (within 5 percent) on a dark backdrop (rows
 # between the lines are dark: without it the lines smeared over their earlier frames), and Escape
 # leaves for the metagame ("Timeline starting event 'KvornMetagame' after transition").
 set -u
@@ -24,7 +24,8 @@ if [ "${2:-}" = "--drive" ]; then
         kvorn_clock_ms > "$work/clock$dump.txt"
         xwd -silent -id "$kvorn_window" > "$work/credits$dump.xwd" || { kvorn_thaw; kvorn_stop; exit 1; }
         kvorn_thaw
-        [ "$dump" = 2 ] || kvorn_game_sleep 0.75 || { kvorn_stop; exit 1; }
+        # Three seconds apart: the few frames a dump may lag its clock line weigh little.
+        [ "$dump" = 2 ] || kvorn_game_sleep 2.75 || { kvorn_stop; exit 1; }
     done
     xdotool windowfocus --sync "$kvorn_window" 2>/dev/null
     xdotool key Escape
@@ -76,15 +77,15 @@ for name, rows_of in (("first", a), ("second", b)):
         print("the %s dump has %d dark rows among its lines: the lines smear" % (name, dark))
         sys.exit(1)
 seconds = (int(sys.argv[5]) - int(sys.argv[4])) / 1000.0
-if not 0.5 <= seconds <= 3:
+if not 2 <= seconds <= 4:
     print("the dumps are %.2f s of game time apart" % seconds)
     sys.exit(1)
 # Rows above the lowest 30 percent, where lines fade and slide aside as they come in.
 best, shift = None, 0
-for s in range(0, 151):
-    cost = sum(abs(a[y + s] - b[y]) for y in range(20, int(len(b) * 0.7) - 150))
+for s in range(0, 231):
+    cost = sum(abs(a[y + s] - b[y]) for y in range(20, int(len(b) * 0.7) - 230))
     if best is None or cost < best:
         best, shift = cost, s
 print("the lines moved up by %d pixels in %.2f s of game time" % (shift, seconds))
-sys.exit(0 if abs(shift - 50 * seconds) <= 5 else 1)
+sys.exit(0 if abs(shift - 50 * seconds) <= max(5, 0.05 * 50 * seconds) else 1)
 PY

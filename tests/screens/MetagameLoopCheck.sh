@@ -53,11 +53,12 @@ if [ "${2:-}" = "--drive" ]; then
     kvorn_wait_line "PushScreen: 'KvornStoryAfterFirstLevel'" 90 || { kvorn_stop; exit 1; }
     kvorn_wait_line "PushScreen: 'KvornMetagame'" 90 || { kvorn_stop; exit 1; }
     kvorn_wait_entered KvornMetagame 60 || { kvorn_stop; exit 1; }
-    sleep 0.5
+    # Half a second of the game's time, not the wall's: a loaded machine's frames are long.
+    kvorn_game_sleep 0.5 || { kvorn_stop; exit 1; }
     click 315 235
     kvorn_wait_line "PushScreen: 'KvornMissionDetails'" 90 || { kvorn_stop; exit 1; }
     kvorn_wait_entered KvornMissionDetails 60 || { kvorn_stop; exit 1; }
-    sleep 0.5
+    kvorn_game_sleep 0.5 || { kvorn_stop; exit 1; }
     click 960 528
     kvorn_wait_line "Loading level 'stages/sample/m1-drill.xml'" 90 || { kvorn_stop; exit 1; }
     kvorn_wait_line "Mission 'stages/sample/m1-drill.xml' won after " 120 || { kvorn_stop; exit 1; }
