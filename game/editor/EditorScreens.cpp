@@ -20,7 +20,7 @@ std::set<std::string>& Reported() {
 bool Available(const char* name) {
     if (!name) return false;
     if (Screen::FindScreen(name)) return true;
-    if (Reported().insert(name).second) VQ_Log(1, "Editor screen '%s' is not available yet.", name);
+    if (Reported().insert(name).second) VQ_Log(1, "Editor screen '%s' is not available.", name);
     return false;
 }
 

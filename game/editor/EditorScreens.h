@@ -3,7 +3,8 @@
 // that is not registered yet is reported once per name and nothing opens.
 namespace EditorScreens {
 
-// True when a screen of that name exists; else "Editor screen '%s' is not available yet." once.
+// True when a screen of that name exists; else "Editor screen '%s' is not available." once (a
+// program built without the editor's screens).
 bool Available(const char* name);
 // Sends the message when the screen exists.
 void Send(const char* screen, const char* key, const char* value);

@@ -109,6 +109,6 @@ for line in "PushScreen: 'ParticleEffectEditor'" "PushScreen: 'ModelViewer'" \
     grep -qF "$line" "$log" || { echo "the log lacks \"$line\""; status=1; }
 done
 for name in ParticleEffectEditor ModelViewer; do
-    grep -qF "Editor screen '$name' is not available yet." "$log" && { echo "$name was not found"; status=1; }
+    grep -qF "Editor screen '$name' is not available." "$log" && { echo "$name was not found"; status=1; }
 done
 exit $status

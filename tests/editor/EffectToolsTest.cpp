@@ -769,7 +769,7 @@ TEST_F(EffectToolsTest, TheStageEditorsToolsReachTheRegisteredScreens) {
     ClickDetached(editor, "ToolParticleEffectEditor");
     ClickDetached(editor, "ToolModelViewer");
     FrameworkScreens::SetCallHook(nullptr);
-    EXPECT_FALSE(LogContains("is not available yet")) << "the tools find their screens";
+    EXPECT_FALSE(LogContains("is not available")) << "the tools find their screens";
     auto pushed = [&](const char* line) { return std::find(calls.begin(), calls.end(), line) != calls.end(); };
     EXPECT_TRUE(pushed("PushScreen ParticleEffectEditor 0"));
     EXPECT_TRUE(pushed("PushScreen ModelViewer 0"));
