@@ -31,9 +31,8 @@
 namespace {
 
 std::string g_user;
-std::string g_popup_title;
 
-void Popup(const char* title, const char*) { g_popup_title = title; }
+void Popup(const char*, const char*) {}
 const char* NoExtension(const char*, const char*) { return nullptr; }
 void NoAnalytics(const char*, float) {}
 const Metagame::Sinks kSinks = {Popup, NoExtension, NoAnalytics};
@@ -147,15 +146,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t at = 0; at < errors.size(); at = errors.find('\n', at) + 1)
         if (errors[at] != '-' || errors.find('\n', at) == std::string::npos) Fail("a validation line", errors);
 
-    g_popup_title.clear();
+    screen.last_popup_title.clear();
     screen.CreateModBase();
     const std::vector<std::string> made = Made();
     if (!acceptable) {
-        if (g_popup_title != "Mod info errors") Fail("refused fields, popup", g_popup_title);
+        if (screen.last_popup_title != "Mod info errors") Fail("refused fields, popup", screen.last_popup_title);
         if (!made.empty()) Fail("refused fields made", made[0]);
         return 0;
     }
-    if (g_popup_title != "Success!") Fail("accepted fields, popup", g_popup_title);
+    if (screen.last_popup_title != "Success!") Fail("accepted fields, popup", screen.last_popup_title);
     // Exactly the one folder, directly in the mods folder, with its three files.
     const std::string mods = g_user + "/documents/Kvorn Mods";
     if (made.size() != 1 || made[0] != "documents/Kvorn Mods") Fail("made outside the mods folder", made.back());
@@ -189,7 +188,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         again.find("(preview.jpg exists)") == std::string::npos)
         Fail("a second creation", again);
     screen.CreateModBase();
-    if (g_popup_title != "Mod info errors") Fail("a second creation, popup", g_popup_title);
+    if (screen.last_popup_title != "Mod info errors") Fail("a second creation, popup", screen.last_popup_title);
     if (fwtest::ReadHostFile(mods + "/" + folder_name + "/mod-info.xml") != before) Fail("rewritten", folder_name);
 
     const std::string remove = "rm -rf '" + mods + "'";
