@@ -5,7 +5,7 @@
 #        tools/gen-sounds.sh --metagame [DATA_DIR]   the metagame's and the results' sounds and music
 #        tools/gen-sounds.sh --ui [DATA_DIR]         the UI widgets' sounds (default: data/base)
 #        tools/gen-sounds.sh --game [DATA_DIR]       placeholders for the game's preloaded sounds
-#        tools/gen-sounds.sh --citizens [DATA_DIR]   the citizens' voice lines and the police car's doors
+#        tools/gen-sounds.sh --citizens [DATA_DIR]   the citizens' voice lines, the police car's sounds, the melee charge
 #        tools/gen-sounds.sh --story [DATA_DIR]      the speeches, the cut-scenes' and the menu backdrop's sounds
 #        tools/gen-sounds.sh --doors [DATA_DIR]      the sliding doors' sounds and the laser barrier's burn loop
 #        tools/gen-sounds.sh --music [DATA_DIR]      the soldiers' and the drone's voices, the in-game music
@@ -151,6 +151,11 @@ if [ "${1:-}" = "--citizens" ]; then
     c kvorn/citizen-stop-2 0.4 sine 560-340 tremolo 10 50
     c car-door-open 0.3 square 120-200 sine 900-600
     c car-door-close 0.25 square 200-80 sine 300
+    # The police car setting down and lifting off: a rotor's beat falling, then rising.
+    c kvorn-car-landing 1.2 sawtooth 90-45 sine 300-150 tremolo 9 60
+    c kvorn-car-taking-off 1.2 sawtooth 45-90 sine 150-300 tremolo 9 60
+    # A melee blow charged to the full: a bright ping.
+    c melee_charge_max 0.3 sine 1600 sine 2400 tremolo 20 30
     exit 0
 fi
 

@@ -633,6 +633,7 @@ def hud_pictures(out):
     # The destroy target's turning ring, the credits coin and the name-tag icons.
     png(os.path.join(gfx, "target.png"), 64, 64, ring(64, (255, 80, 40), 4))
     png(os.path.join(gfx, "credits.png"), 16, 16, soft_disc(16, (255, 220, 60)))
+    png(os.path.join(gfx, "credits-large.png"), 64, 64, soft_disc(64, (255, 220, 60)))
     png(os.path.join(gfx, "hud-once-spawned.png"), 16, 16, ring(16, (255, 255, 255), 3))
     png(os.path.join(gfx, "hud-mission-target.png"), 16, 16, soft_disc(16, (255, 60, 60)))
 

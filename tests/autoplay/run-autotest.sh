@@ -45,6 +45,8 @@ fail=0
 [ -n "$log" ] || { echo "no log"; exit 1; }
 grep -q "AUTOTEST seed $seed" "$log" || { echo "no seed line"; fail=1; }
 grep -q "level 2\|\[ERROR\]" "$log" && { echo "the log holds errors:"; grep "\[ERROR\]" "$log" | head -n 5; fail=1; }
+# Every sound and picture the game shares between missions is in the data.
+grep "are not in the data" "$log" && fail=1
 ended=$(grep -c "AUTOTEST level" "$log")
 expect=won
 [ "$mode" = skip ] && expect=skipped

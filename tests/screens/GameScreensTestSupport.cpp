@@ -141,14 +141,15 @@ void GameScreensTest::SetUp() {
     res_ = folder;
     // The shipped layouts, templates, pictures, font and texts; an empty autoexec (the tests make
     // their template screens themselves).
-    const std::string copy = "cd '" VQ_TEST_DATA_BASE
-                             "' && cp --parents ui/templates.lua ui/fw/loading.lua "
-                             "ui/fw/loading-events.lua ui/fw/main-menu.lua ui/fw/main-menu-events.lua "
-                             "ui/fw/stand-in-screen.lua ui/fw/stand-in-screen-events.lua "
-                             "ui/gfx/menu-logo.png ui/gfx/menu-backdrop.png ui/gfx/menu-button.png "
-                             "ui/gfx/panel-9patch.png ui/gfx/button-9patch.png ui/gfx/button-9patch-over.png "
-                             "fonts/medium.mft localized-texts.xml '" +
-                             res_ + "/'";
+    const std::string copy =
+        "cd '" VQ_TEST_DATA_BASE
+        "' && cp --parents ui/templates.lua ui/fw/loading.lua "
+        "ui/fw/loading-events.lua ui/fw/main-menu.lua ui/fw/main-menu-events.lua "
+        "ui/fw/stand-in-screen.lua ui/fw/stand-in-screen-events.lua ui/fw/motd.lua ui/fw/motd-events.lua "
+        "ui/gfx/menu-logo.png ui/gfx/menu-backdrop.png ui/gfx/menu-button.png "
+        "ui/gfx/panel-9patch.png ui/gfx/button-9patch.png ui/gfx/button-9patch-over.png "
+        "fonts/medium.mft localized-texts.xml '" +
+        res_ + "/'";
     ASSERT_EQ(system(copy.c_str()), 0);
     WriteData("ui/autoexec.lua", "");
     VQFileSystem::Initialize(res_.c_str());

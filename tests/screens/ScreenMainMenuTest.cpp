@@ -27,6 +27,7 @@ protected:
     void TearDown() override {
         ScreenManager::Shutdown();
         menu_.reset();
+        motd_.reset();
         GameScreensTest::TearDown();
     }
     // Localisation (language "auto", or one whose file is written first), the manager, the
@@ -34,7 +35,9 @@ protected:
     void Start(const char* language = "auto") {
         ASSERT_TRUE(LocalizationManager::Init(language));
         ScreenManager::Init(1280, 720);
-        for (const char* name : {"Announcement", "MOTD", "PopupOk", "ExitConfirmation"}) MakeTemplateScreen(name);
+        for (const char* name : {"Announcement", "PopupOk", "ExitConfirmation"}) MakeTemplateScreen(name);
+        motd_.reset(ScreenManager::CreateTemplateScreen("MOTD", "ui/fw/motd.lua"));
+        ASSERT_NE(motd_, nullptr);
         menu_.reset(new ScreenMainMenu());
         ASSERT_TRUE(Screen::Preload(menu_.get()));
         ScreenManager::PushScreen(menu_.get(), 0);
@@ -52,7 +55,23 @@ protected:
     }
     std::string Text(const char* name) { return ScreenManager::GetCompText(menu_->GetComp(name)).Get(); }
     std::unique_ptr<ScreenMainMenu> menu_;
+    std::unique_ptr<Screen> motd_;
 };
+
+TEST_F(ScreenMainMenuTest, InfoShowsTheMessageOfTheDayAndBackClosesIt) {
+    Start();
+    UIComp info;
+    info.name = "Info";
+    EXPECT_TRUE(menu_->OnClick(&info, 0));
+    EXPECT_EQ(StackTopDown().front(), "MOTD");
+    RunUntilEntered(motd_.get());
+    EXPECT_EQ(ScreenManager::GetCompText(motd_->GetComp("Title")).Get(), std::string("Message of the day"));
+    const std::string message = ScreenManager::GetCompText(motd_->GetComp("Message")).Get();
+    EXPECT_EQ(message.rfind("Cindervale needs you", 0), 0u) << message;
+    ScreenManager::ClickComp(motd_->GetComp("Back"), motd_->ui_set);
+    for (int i = 0; i < 40 && StackTopDown().front() != "MainMenu"; ++i) ScreenManager::Update(0.1f);
+    EXPECT_EQ(StackTopDown().front(), "MainMenu");
+}
 
 TEST_F(ScreenMainMenuTest, TheButtonGroupTurnsInOverTheFirstSecond) {
     Start();

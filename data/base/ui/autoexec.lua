@@ -5,8 +5,8 @@
 -- The question the window's close button and the main menu's back action ask.
 CreateScreen ("ExitConfirmation", "ui/fw/exit-confirmation.lua");
 
--- Screens the main menu pushes by name, until their own screens exist.
-CreateScreen ("MOTD", "ui/fw/stand-in-screen.lua");
+-- The message of the day the main menu pushes by name.
+CreateScreen ("MOTD", "ui/fw/motd.lua");
 
 -- The music and sound volumes (the metagame's system tab and the mini-game's options).
 CreateScreen ("AudioOptions", "ui/audio_options.lua");
