@@ -408,6 +408,14 @@ TEST_F(ShippedData, EveryShippedFileLoadsWithTheGamesRegistrationsAndReportsNoth
         LogCapture log;
         EXPECT_TRUE(stage->Load(name.c_str())) << name;
         EXPECT_EQ(Reports(log), "") << name;
+        // A ground text's font is loaded only when the text is first drawn.
+        for (int i = 0; i < stage->GetNumberOfObjectsOfKind(STAGE_OBJECT_GROUND_DECAL); ++i) {
+            const auto* decal =
+                static_cast<const StageGroundDecal*>(stage->GetObjectOfKind(STAGE_OBJECT_GROUND_DECAL, i));
+            if (!decal->bitmap.IsEmpty()) continue;
+            EXPECT_TRUE(VQ_FileSystem_FileExists(decal->font.Get()))
+                << name << ": the text '" << decal->text.Get() << "' names no font file '" << decal->font.Get() << "'";
+        }
     }
     // The abilities the game can make, with their pictures; the shop offers only those.
     DMDatabase* abilities = DataManager::GetDatabase("abilities/abilities.xml");

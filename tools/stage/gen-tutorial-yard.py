@@ -54,9 +54,9 @@ def main():
               f' <node type="POINT" x="{EXIT[0]}" y="{EXIT[1]}" z="-250" ref_number="5" radius="400.00" '
               'intensity="0.60" color_r="0.60" color_g="1.00" color_b="0.60" />',
               "</array>", "", '<array id="ground_decals">',
-              ' <node x="420" y="150" a="0.00" s="2.00" fnt="default" text="TRAINING YARD" color_r="0.95" '
+              ' <node x="420" y="150" a="0.00" s="2.00" fnt="fonts/large.mft" text="TRAINING YARD" color_r="0.95" '
               'color_g="0.80" color_b="0.20" color_a="0.80" />',
-              f' <node x="{EXIT[0]}" y="{EXIT[1] - 120}" a="0.00" s="2.00" fnt="default" text="EXIT" '
+              f' <node x="{EXIT[0]}" y="{EXIT[1] - 120}" a="0.00" s="2.00" fnt="fonts/large.mft" text="EXIT" '
               'color_r="0.30" color_g="0.95" color_b="0.30" color_a="0.80" />',
               "</array>", "", '<array id="actors">']
     ref = 100
