@@ -154,7 +154,7 @@ bool StoryPlayer::LoadSequence(const char* file, const char* name) {
             StoryVariant v;
             v.text = MetaText::Translated(text);
             if (*sound && audio && audio->LoadSound) v.sound = audio->LoadSound(sound);
-            if (*image && g && g->GetBitmapWithCacheMode) v.image = g->GetBitmapWithCacheMode(image, 4);
+            if (*image && g && g->LoadBitmap) v.image = g->LoadBitmap(image, 4);
             node->variants.push_back(v);
         }
         nodes.push_back(node);

@@ -18,6 +18,7 @@
 #include "audio/vq_sound.h"
 #include "core/vq_api.h"
 #include "data/DataManager.h"
+#include "graphics/Bitmaps.h"
 #include "missions/StoryPlayer.h"
 #include "ui/components/UICompEmitter.h"
 
@@ -178,6 +179,36 @@ TEST_F(StoryPlayerTest, TheShippedBriefingPlaysItsFirstNodeOnTheFirstUse) {
     for (const std::string& c : audio_.calls)
         if (c.compare(0, 5, "play ") == 0) played += c.substr(5) + " ";
     EXPECT_TRUE(played == "sfx/speeches/MissionStart-1 " || played == "sfx/speeches/MissionStart-2 ") << played;
+}
+
+// A variant's picture is a reference of the player's own: every picture it gives back it took by a
+// load (a get counts once per picture, so giving that back took the reference of a screen that
+// holds the same picture: the briefing's voices share the loading screen's picture).
+int g_picture_loads = 0, g_picture_gets = 0, g_picture_releases = 0;
+vq_bitmap_t g_picture{};
+vq_bitmap_t* CountLoad(const char*, int32_t) { return ++g_picture_loads, &g_picture; }
+vq_bitmap_t* CountGet(const char*, int32_t) { return ++g_picture_gets, &g_picture; }
+void CountRelease(vq_bitmap_t*) { ++g_picture_releases; }
+
+TEST_F(StoryPlayerTest, TheVariantsPicturesAreReferencesOfTheirOwn) {
+    mtest::CopyShipped("screen_contents.xml");
+    DataManager::ReleaseDatabaseByPath((folder_ + "/screen_contents.xml").c_str());
+    const vq_graphics_api_t saved = *vq->graphics;
+    vq->graphics->LoadBitmap = CountLoad;
+    vq->graphics->GetBitmapWithCacheMode = CountGet;
+    vq->graphics->ReleaseBitmap = CountRelease;
+    g_picture_loads = g_picture_gets = g_picture_releases = 0;
+    {
+        StoryPlayer p;
+        ASSERT_TRUE(p.LoadSequence("screen_contents.xml", "SAMPLE_BRIEFING"));
+        ASSERT_EQ(p.nodes[0]->variants.size(), 2u);
+        EXPECT_EQ(p.nodes[0]->variants[1].image, &g_picture);
+        ASSERT_TRUE(p.LoadSequence("screen_contents.xml", "SAMPLE_BRIEFING"));
+    }
+    *vq->graphics = saved;
+    EXPECT_EQ(g_picture_gets, 0);
+    EXPECT_GE(g_picture_loads, 4);
+    EXPECT_EQ(g_picture_releases, g_picture_loads);
 }
 
 // Each row: the nodes, then the names the plays speak, one play per completed node time.
