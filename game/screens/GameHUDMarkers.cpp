@@ -18,6 +18,8 @@
 #include "graphics/Text.h"
 #include "missions/KvornGame.h"
 #include "missions/MissionLogic.h"
+#include "missions/MissionMedals.h"
+#include "missions/ProgressionModule.h"
 #include "render/ShaderEffect.h"
 #include "screens/GameHUD.h"
 #include "screens/HudValues.h"
@@ -36,7 +38,6 @@
 namespace {
 
 const float kPi = 3.14159265358979f;
-bool g_medals_reported = false;
 int32_t g_money_burst_credits = 0;  // the credits shown at the last money burst of the level
 
 void SetColour(float r, float g, float b) { VQ_Graphics_SetColor(&r, &g, &b); }
@@ -247,12 +248,7 @@ void GameHUD::DrawCustomComponent(UIComp* component) {
         SetAlpha(alpha);
         if (EngineSettings::GetBool("draw_game_ui_inventory"))
             if (UIComp* keys = StageComp("keys")) game.DrawKeycards(keys, alpha);
-        if (StageComp("Medals") && !g_medals_reported) {
-            g_medals_reported = true;
-            VQ_Log(1,
-                   "GameHUD: the running mission's medals are not drawn in the HUD until the mission record "
-                   "offers them.");
-        }
+        if (UIComp* medals = StageComp("Medals")) GameHUD::DrawMedals(medals);
         SetColour(1.0f, 1.0f, 1.0f);
         SetAlpha(1.0f);
     } else if (name == "Enhancements") {
@@ -269,6 +265,22 @@ void GameHUD::DrawCustomComponent(UIComp* component) {
         ScreenManager::ResetDrawDepth();
         SetAlpha(1.0f);
     }
+}
+
+void GameHUD::DrawMedals(UIComp* component) {
+    if (!component) return;
+    float transform[16];
+    component->GetWorldTransform(transform);
+    VQ_Graphics_PushWorldTransform(transform);
+    ScreenManager::ResetDrawDepth();
+    const float a = component->GetAbsoluteAlpha();
+    SetColour(1.0f, 1.0f, 1.0f);
+    SetAlpha(a);
+    ProgressionModule::GetMedals().DrawMedals(KvornGame::Get().mission, component->width, component->height, a,
+                                              (float)VQ_GetTime() * 0.001f);
+    VQ_Graphics_PopWorldTransform();
+    ScreenManager::ResetDrawDepth();
+    SetColour(1.0f, 1.0f, 1.0f);
 }
 
 // Through the UI text effect's shimmer.

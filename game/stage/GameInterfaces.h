@@ -185,6 +185,9 @@ public:
     // The invitation to a second player on the right of the "Enhancements" component (under its
     // transform), pulsing by the millisecond clock; the HUD library defines it.
     static void DrawCoopJoinInvitation(UIComp* component, float alpha, uint32_t clock);
+    // The running mission's goals as a row of medal icons in the component (under its transform);
+    // the HUD library defines it.
+    static void DrawMedals(UIComp* component);
     // A countdown: the ring in the colour at a quarter of its alpha and, once the fraction (0..1)
     // passes 0.02, a ring of the fraction of the radius in the full colour; nothing unless the
     // radius is above 0. A HUD with an arc of its own overrides it.

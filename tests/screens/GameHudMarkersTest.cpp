@@ -19,6 +19,8 @@
 #include "actors/Weapon.h"
 #include "framework/CindervaleGame.h"
 #include "missions/KvornGame.h"
+#include "missions/MissionMedals.h"
+#include "missions/ProgressionModule.h"
 #include "player/CindervalePlayer.h"
 #include "graphics/GraphicsService.h"
 #include "screens/GameHUD.h"
@@ -145,6 +147,32 @@ TEST_F(GameHudMarkersTest, TheStatusPanelWritesCreditsAndClockAndHidesThemWhenSw
     EngineSettings::Reset();
     GetCindervaleGame().level_run_timer = 0.0f;
     GameHUD::DrawCustomComponent(nullptr);
+}
+
+// The status panel draws the running mission's goals into "Medals": the medal panel and the icon
+// for each goal (a goal of kind NONE takes none), nothing without goals.
+TEST_F(GameHudMarkersTest, TheStatusPanelDrawsTheRunningMissionsMedals) {
+    const std::string copy =
+        "cd '" VQ_TEST_DATA_BASE "' && cp --parents -r kvorn/medals.xml kvorn/medal-gfx '" + res_ + "/'";
+    ASSERT_EQ(system(copy.c_str()), 0);
+    ASSERT_NE(stage_->GetComp("Medals"), nullptr);
+    MissionMedals& medals = ProgressionModule::GetMedals();
+    medals.LoadIcons();
+    MissionInfo& mission = KvornGame::Get().mission;
+    mission.goals.clear();
+    UIComp* custom = stage_->GetComp("ui_hud_custom_draw");
+    const int none = Quads([&] { GameHUD::DrawCustomComponent(custom); });
+    for (const char* key : {"SURVIVE_X_SECONDS=30", "UNTOUCHED", "SWIFT=60"}) {
+        MissionGoal goal;
+        goal.medal = medals.GetMedal(key);
+        ASSERT_NE(goal.medal->icon, nullptr) << key;
+        mission.goals.push_back(goal);
+    }
+    EXPECT_EQ(Quads([&] { GameHUD::DrawCustomComponent(custom); }), none + 3 * 2);
+    mission.goals[1].achievable = false;
+    mission.goals[1].time_unreachable = 1.0f;
+    EXPECT_EQ(Quads([&] { GameHUD::DrawCustomComponent(custom); }), none + 3 * 2 + 1) << "the not-achievable mark";
+    mission.goals.clear();
 }
 
 // The co-op invitation ends 10 left of the component's right edge, centred on its height, and
