@@ -3,6 +3,8 @@
 // and no component carries a property it does not know.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -68,6 +70,22 @@ TEST_F(MetagameLayoutTest, TheListAndTheMapSitInTheirFieldsWherePlayersClick) {
         slot->GetAbsolutePosition(&x, &y);
         EXPECT_FALSE(map_field->IsPointInside(x, y)) << "act " << i;
         EXPECT_FALSE(list_field->IsPointInside(x, y)) << "act " << i;
+    }
+    // The acts stand apart: each slot's box overlaps no other's (eight full-width menu buttons once
+    // made one bar).
+    for (int i = 0; i < 8; ++i) {
+        for (int j = i + 1; j < 8; ++j) {
+            UIComp* a = screen->GetComp(("ActSlot_" + std::to_string(i)).c_str());
+            UIComp* b = screen->GetComp(("ActSlot_" + std::to_string(j)).c_str());
+            float ax = 0, ay = 0, bx = 0, by = 0;
+            a->GetAbsolutePosition(&ax, &ay);
+            b->GetAbsolutePosition(&bx, &by);
+            ASSERT_GT(a->width, 40.0f) << i;
+            ASSERT_GT(a->height, 20.0f) << i;
+            EXPECT_TRUE(std::fabs(ax - bx) >= 0.5f * (a->width + b->width) ||
+                        std::fabs(ay - by) >= 0.5f * (a->height + b->height))
+                << "acts " << i << " and " << j;
+        }
     }
     EXPECT_EQ(CountLog("Unknown Property"), 0) << LogText();
     ScreenManager::Shutdown();

@@ -174,84 +174,100 @@ SetProperty ("parent", "Tab_Missions");
 SetProperty ("position", 0, 0);
 SetProperty ("interactive", 0);
 
--- The acts of the story, two rows of four under the list.
+-- The acts of the story: a column of eight beside the tab, left of its frame.
 
 CreateComp ("Button", "ActSlot_0");
 SetProperty ("localize", 0);
 SetProperty ("parent", "Tab_Missions");
-SetProperty ("position", -0.4415, 0.33);
+SetProperty ("position", -0.565, -0.385);
 SetProperty ("align", "CENTER");
 SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
 SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
+SetProperty ("button.ninepatch_width", 112);
+SetProperty ("button.ninepatch_height", 48);
 SetProperty ("button.text", "");
 
 CreateComp ("Button", "ActSlot_1");
 SetProperty ("localize", 0);
 SetProperty ("parent", "Tab_Missions");
-SetProperty ("position", -0.3665, 0.33);
+SetProperty ("position", -0.565, -0.275);
 SetProperty ("align", "CENTER");
 SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
 SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
+SetProperty ("button.ninepatch_width", 112);
+SetProperty ("button.ninepatch_height", 48);
 SetProperty ("button.text", "");
 
 CreateComp ("Button", "ActSlot_2");
 SetProperty ("localize", 0);
 SetProperty ("parent", "Tab_Missions");
-SetProperty ("position", -0.2915, 0.33);
+SetProperty ("position", -0.565, -0.165);
 SetProperty ("align", "CENTER");
 SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
 SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
+SetProperty ("button.ninepatch_width", 112);
+SetProperty ("button.ninepatch_height", 48);
 SetProperty ("button.text", "");
 
 CreateComp ("Button", "ActSlot_3");
 SetProperty ("localize", 0);
 SetProperty ("parent", "Tab_Missions");
-SetProperty ("position", -0.2165, 0.33);
+SetProperty ("position", -0.565, -0.055);
 SetProperty ("align", "CENTER");
 SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
 SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
+SetProperty ("button.ninepatch_width", 112);
+SetProperty ("button.ninepatch_height", 48);
 SetProperty ("button.text", "");
 
 CreateComp ("Button", "ActSlot_4");
 SetProperty ("localize", 0);
 SetProperty ("parent", "Tab_Missions");
-SetProperty ("position", -0.4415, 0.45);
+SetProperty ("position", -0.565, 0.055);
 SetProperty ("align", "CENTER");
 SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
 SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
+SetProperty ("button.ninepatch_width", 112);
+SetProperty ("button.ninepatch_height", 48);
 SetProperty ("button.text", "");
 
 CreateComp ("Button", "ActSlot_5");
 SetProperty ("localize", 0);
 SetProperty ("parent", "Tab_Missions");
-SetProperty ("position", -0.3665, 0.45);
+SetProperty ("position", -0.565, 0.165);
 SetProperty ("align", "CENTER");
 SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
 SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
+SetProperty ("button.ninepatch_width", 112);
+SetProperty ("button.ninepatch_height", 48);
 SetProperty ("button.text", "");
 
 CreateComp ("Button", "ActSlot_6");
 SetProperty ("localize", 0);
 SetProperty ("parent", "Tab_Missions");
-SetProperty ("position", -0.2915, 0.45);
+SetProperty ("position", -0.565, 0.275);
 SetProperty ("align", "CENTER");
 SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
 SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
+SetProperty ("button.ninepatch_width", 112);
+SetProperty ("button.ninepatch_height", 48);
 SetProperty ("button.text", "");
 
 CreateComp ("Button", "ActSlot_7");
 SetProperty ("localize", 0);
 SetProperty ("parent", "Tab_Missions");
-SetProperty ("position", -0.2165, 0.45);
+SetProperty ("position", -0.565, 0.385);
 SetProperty ("align", "CENTER");
 SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
 SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
+SetProperty ("button.ninepatch_width", 112);
+SetProperty ("button.ninepatch_height", 48);
 SetProperty ("button.text", "");
 
 CreateComp ("Textbox", "ActTitleEpilogue");
 SetProperty ("parent", "Tab_Missions");
 SetProperty ("localize", 0);
-SetProperty ("position", -0.33, 0.39);
+SetProperty ("position", -0.565, -0.48);
 SetProperty ("align", "CENTER");
 SetProperty ("textbox.text", "Epilogue");
 
