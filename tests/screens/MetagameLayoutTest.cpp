@@ -1,6 +1,7 @@
 // The hub's layout on the real front end: the first list button stays where players click it, the
 // list's field shows four buttons, the map's field fills the right of the hub over a larger map,
-// and no component carries a property it does not know.
+// and no component carries a property it does not know; the mission details list their medal goals
+// apart and tint the stage preview.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -87,6 +88,46 @@ TEST_F(MetagameLayoutTest, TheListAndTheMapSitInTheirFieldsWherePlayersClick) {
                 << "acts " << i << " and " << j;
         }
     }
+    EXPECT_EQ(CountLog("Unknown Property"), 0) << LogText();
+    ScreenManager::Shutdown();
+    delete screen;
+}
+
+// The mission details' layout: the medal goals stand one under another, each name clear of the
+// others (side by side their centred names ran into each other), and the stage preview is a box of
+// its own size that draws nothing itself, with a visible colour (the plan is drawn in it).
+TEST_F(MetagameLayoutTest, TheMissionDetailsListTheMedalGoalsApartAndTintThePreview) {
+    for (const char* file : {"ui/KvornMissionDetails.lua", "ui/KvornMissionDetails-events.lua"}) {
+        std::ifstream in(std::string(VQ_TEST_DATA_BASE "/") + file);
+        std::stringstream text;
+        text << in.rdbuf();
+        WriteData(file, text.str());
+    }
+    ScreenManager::Init(1280, 720);
+    Screen* screen = ScreenManager::CreateTemplateScreen("DetailsLayout", "ui/KvornMissionDetails.lua");
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(Screen::Preload(screen));
+    float previous_y = -1e9f;
+    for (int i = 0; i < 3; ++i) {
+        UIComp* icon = screen->GetComp(("Medal_" + std::to_string(i)).c_str());
+        UIComp* name = screen->GetComp(("MedalDesc_" + std::to_string(i)).c_str());
+        ASSERT_TRUE(icon && name) << i;
+        ScreenManager::SetCompText(name, "%s", "Finish without losing health");
+        float ix = 0, iy = 0, nx = 0, ny = 0;
+        icon->GetAbsolutePosition(&ix, &iy);
+        name->GetAbsolutePosition(&nx, &ny);
+        EXPECT_GT(nx, ix) << "goal " << i << ": the name follows its icon";
+        EXPECT_NEAR(ny, iy, 2.0f) << i;
+        ASSERT_GT(name->height, 5.0f) << i;
+        EXPECT_GE(iy - previous_y, name->height) << "goal " << i << " stands under the one before";
+        previous_y = iy;
+    }
+    UIComp* preview = screen->GetComp("StagePreview");
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->kind, UICOMP_IMAGE) << "a rectangle fills itself with the colour over the plan";
+    EXPECT_GE(preview->unscaled_width, 200.0f);
+    EXPECT_GE(preview->unscaled_height, 200.0f);
+    EXPECT_GE(preview->color[3], 0.5f) << "the plan is drawn in the preview's colour";
     EXPECT_EQ(CountLog("Unknown Property"), 0) << LogText();
     ScreenManager::Shutdown();
     delete screen;

@@ -34,14 +34,15 @@ SetProperty ("position", -0.2, -0.22);
 SetProperty ("align", "CENTER");
 SetProperty ("textbox.textbox_width", 520);
 
-CreateComp ("Rectangle", "StagePreview");
+-- An image without a picture: a box of the preview's size whose colour tints the plan.
+CreateComp ("Image", "StagePreview");
 SetProperty ("parent", "panel");
 SetProperty ("interactive", 0);
 SetProperty ("position", 0.32, -0.12);
 SetProperty ("align", "CENTER");
-SetProperty ("color", 0.4, 0.8, 0.7, 0.0);
-SetProperty ("rectangle.rect_width", 256);
-SetProperty ("rectangle.rect_height", 256);
+SetProperty ("color", 0.4, 0.8, 0.7, 1.0);
+SetProperty ("image.forced_width", 256);
+SetProperty ("image.forced_height", 256);
 SetProperty ("custom_draw", 1);
 
 CreateComp ("Aligner", "medals");
@@ -57,43 +58,46 @@ SetProperty ("align", "CENTER");
 CreateComp ("Image", "Medal_0");
 SetProperty ("parent", "panel");
 SetProperty ("interactive", 0);
-SetProperty ("position", -0.36, 0.06);
+SetProperty ("position", -0.40, 0.03);
 SetProperty ("align", "CENTER");
 
 CreateComp ("Textbox", "MedalDesc_0");
 SetProperty ("parent", "panel");
 SetProperty ("localize", 0);
-SetProperty ("position", -0.36, 0.14);
-SetProperty ("align", "CENTER");
+SetProperty ("position", -0.37, 0.03);
+SetProperty ("align", "VCENTER");
+SetProperty ("textbox.textbox_width", 360);
 
 CreateComp ("Image", "Medal_1");
 SetProperty ("parent", "panel");
 SetProperty ("interactive", 0);
-SetProperty ("position", -0.2, 0.06);
+SetProperty ("position", -0.40, 0.11);
 SetProperty ("align", "CENTER");
 
 CreateComp ("Textbox", "MedalDesc_1");
 SetProperty ("parent", "panel");
 SetProperty ("localize", 0);
-SetProperty ("position", -0.2, 0.14);
-SetProperty ("align", "CENTER");
+SetProperty ("position", -0.37, 0.11);
+SetProperty ("align", "VCENTER");
+SetProperty ("textbox.textbox_width", 360);
 
 CreateComp ("Image", "Medal_2");
 SetProperty ("parent", "panel");
 SetProperty ("interactive", 0);
-SetProperty ("position", -0.04, 0.06);
+SetProperty ("position", -0.40, 0.19);
 SetProperty ("align", "CENTER");
 
 CreateComp ("Textbox", "MedalDesc_2");
 SetProperty ("parent", "panel");
 SetProperty ("localize", 0);
-SetProperty ("position", -0.04, 0.14);
-SetProperty ("align", "CENTER");
+SetProperty ("position", -0.37, 0.19);
+SetProperty ("align", "VCENTER");
+SetProperty ("textbox.textbox_width", 360);
 
 CreateComp ("Textbox", "BestTime");
 SetProperty ("parent", "panel");
 SetProperty ("localize", 0);
-SetProperty ("position", -0.2, 0.22);
+SetProperty ("position", -0.2, 0.27);
 SetProperty ("align", "CENTER");
 
 CreateComp ("Textbox", "play_more_to_unlock");
