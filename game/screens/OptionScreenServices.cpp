@@ -18,6 +18,7 @@
 #include "graphics/Text.h"
 #include "missions/KvornGame.h"
 #include "missions/MissionInfo.h"
+#include "missions/MetaText.h"
 #include "missions/MissionMedals.h"
 #include "missions/ProgressionModule.h"
 #include "player/CindervalePlayer.h"
@@ -87,6 +88,10 @@ std::string OptionScreenServices::GetMedalsTitle() {
 }
 
 std::string OptionScreenServices::GetDifficultyName() {
+    // The running mission's difficulty by its name in the catalogue, as the results show it; the
+    // game's difficulty id ("DIFFICULTY_1") is no text for players.
+    const std::string& name = Mission().difficulty.name;
+    if (!name.empty()) return MetaText::Translated(name.c_str());
     const std::string& key = KvornGame::Get().difficulty_name;
     const char* text = LocalizationManager::Localize(key.c_str());
     return text ? text : key;

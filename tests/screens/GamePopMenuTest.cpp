@@ -10,6 +10,8 @@
 #include "OptionScreensTestSupport.h"
 #include "core/Events.h"
 #include "core/KeyCodes.h"
+#include "missions/KvornGame.h"
+#include "missions/MissionInfo.h"
 #include "screens/ScreenGamePopMenu.h"
 #include "ui/Localization.h"
 #include "ui/ScreenManager.h"
@@ -70,6 +72,19 @@ TEST(PauseMenuValues, HeartBeatsAtTheStartOfEveryPeriod) {
     }
 }
 
+// The game's own services name the running mission's difficulty as the catalogue does ("Hardcore"),
+// never by the game's id for it ("DIFFICULTY_1").
+TEST(PauseMenuValues, TheDifficultyIsNamedByTheCatalogueNotItsId) {
+    MissionInfo& mission = KvornGame::Get().mission;
+    const std::string saved_name = mission.difficulty.name, saved_id = KvornGame::Get().difficulty_name;
+    KvornGame::Get().difficulty_name = "DIFFICULTY_1";
+    mission.difficulty.name = "Hardcore";
+    OptionScreenServices services;
+    EXPECT_EQ(services.GetDifficultyName(), "Hardcore");
+    mission.difficulty.name = saved_name;
+    KvornGame::Get().difficulty_name = saved_id;
+}
+
 TEST(PauseMenuValues, PanelScaleOnPhones) {
     EXPECT_FLOAT_EQ(PauseMenu::PanelScale(true, 2.0f), 1.15f);
     EXPECT_FLOAT_EQ(PauseMenu::PanelScale(true, 1.6f), 1.05f);
@@ -92,7 +107,7 @@ class GamePopMenuTest : public OptionScreensTest {
 protected:
     void SetUp() override {
         OptionScreensTest::SetUp();
-        CopyShipped({"ui/fw/game-pop-menu.lua", "ui/fw/game-pop-menu-events.lua", "ui/gfx/heal.png"});
+        CopyShipped({"ui/fw/game-pop-menu.lua", "ui/fw/game-pop-menu-events.lua", "ui/gfx/health-icon.png"});
         ASSERT_TRUE(LocalizationManager::Init("auto"));
         ScreenManager::Init(1280, 720);
         MakeTemplateScreen("KvornMissionDetails");

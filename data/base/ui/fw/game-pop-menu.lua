@@ -31,18 +31,19 @@ SetProperty ("position", 0.9, 0.11);
 SetProperty ("align", "RIGHT");
 SetProperty ("textbox.text_align", "RIGHT");
 
--- The stage's plan, drawn by the screen; it turns in like a schematic.
-CreateComp ("Rectangle", "StagePreview");
+-- The stage's plan, drawn by the screen in this image's colour (an image without a picture draws
+-- nothing itself); it turns in like a schematic.
+CreateComp ("Image", "StagePreview");
 SetProperty ("interactive", 0);
 SetProperty ("position", 0.24, 0.46);
 SetProperty ("align", "CENTER");
-SetProperty ("color", 0.4, 0.8, 0.7, 0.0);
-SetProperty ("rectangle.rect_width", 300);
-SetProperty ("rectangle.rect_height", 300);
+SetProperty ("color", 0.4, 0.8, 0.7, 1.0);
+SetProperty ("image.forced_width", 300);
+SetProperty ("image.forced_height", 300);
 SetProperty ("custom_draw", 1);
 
 CreateComp ("NinePatch", "panel_medals");
-SetProperty ("ninepatch.client_size", 330, 220);
+SetProperty ("ninepatch.client_size", 370, 220);
 SetProperty ("position", 0.52, 0.38);
 SetProperty ("align", "CENTER");
 
@@ -58,7 +59,7 @@ SetProperty ("interactive", 0);
 SetProperty ("position", 0, 0.08);
 SetProperty ("align", "CENTER");
 SetProperty ("color", 1, 1, 1, 0);
-SetProperty ("rectangle.rect_width", 310);
+SetProperty ("rectangle.rect_width", 350);
 SetProperty ("rectangle.rect_height", 160);
 SetProperty ("custom_draw", 1);
 
@@ -74,7 +75,7 @@ SetProperty ("custom_draw", 1);
 -- The players' health with their beating hearts; the second line only in co-op.
 CreateComp ("Image", "Heart0");
 SetProperty ("interactive", 0);
-SetProperty ("image.bitmap", "ui/gfx/heal.png");
+SetProperty ("image.bitmap", "ui/gfx/health-icon.png");
 SetProperty ("position", 0.11, 0.78);
 SetProperty ("align", "CENTER");
 
@@ -90,7 +91,7 @@ SetProperty ("visible", 0);
 CreateComp ("Image", "Heart1");
 SetProperty ("parent", "HealthInfo1");
 SetProperty ("interactive", 0);
-SetProperty ("image.bitmap", "ui/gfx/heal.png");
+SetProperty ("image.bitmap", "ui/gfx/health-icon.png");
 SetProperty ("position", 0, 0);
 SetProperty ("align", "CENTER");
 
