@@ -34,8 +34,8 @@ SetProperty ("align", "CENTER");
 
 CreateComp ("NinePatch", "ninepatch_credits");
 SetProperty ("parent", "panel");
-SetProperty ("ninepatch.client_size", 320, 110);
-SetProperty ("position", -0.25, -0.1);
+SetProperty ("ninepatch.client_size", 260, 110);
+SetProperty ("position", -0.315, -0.07);
 SetProperty ("align", "CENTER");
 
 CreateComp ("Textbox", "NumCreditsCollected");
@@ -58,8 +58,8 @@ SetProperty ("align", "CENTER");
 
 CreateComp ("NinePatch", "ninepatch_medals");
 SetProperty ("parent", "panel");
-SetProperty ("ninepatch.client_size", 320, 110);
-SetProperty ("position", 0.25, -0.1);
+SetProperty ("ninepatch.client_size", 440, 176);
+SetProperty ("position", 0.2, -0.07);
 SetProperty ("align", "CENTER");
 
 CreateComp ("Textbox", "MedalsTitle");
@@ -78,10 +78,10 @@ SetProperty ("align", "CENTER");
 CreateComp ("Rectangle", "Medals");
 SetProperty ("parent", "ninepatch_medals");
 SetProperty ("interactive", 0);
-SetProperty ("position", 0, 0.05);
+SetProperty ("position", 0, -0.08);
 SetProperty ("align", "CENTER");
 SetProperty ("color", 0, 0, 0, 0);
-SetProperty ("rectangle.rect_width", 300);
+SetProperty ("rectangle.rect_width", 420);
 SetProperty ("rectangle.rect_height", 40);
 SetProperty ("custom_draw", 1);
 
@@ -93,7 +93,7 @@ SetProperty ("interactive", 0);
 CreateComp ("Textbox", "Tip");
 SetProperty ("parent", "panel");
 SetProperty ("localize", 0);
-SetProperty ("position", 0, 0.16);
+SetProperty ("position", 0, 0.19);
 SetProperty ("align", "CENTER");
 SetProperty ("textbox.textbox_width", 680);
 
