@@ -149,6 +149,44 @@ TEST_F(StageEditorEditingTest, ClickSelectsAndShiftClickOnASelectedObjectRemoves
     EXPECT_EQ(editor->EditState().Count(), 0);
 }
 
+// The editor's camera looks straight down on the crate: a press on its top picks it through the
+// camera's ray (the crate's collider is an outline with a height band, no triangles), except where
+// the icon of the light hanging above it is nearer.
+TEST_F(StageEditorEditingTest, APressOnACrateSeenFromAboveSelectsIt) {
+    Actor* crate = LoadCrate();
+    ASSERT_NE(crate, nullptr);
+    ASSERT_EQ(stage->GetNumberOfObjectsOfKind(STAGE_OBJECT_LIGHT), 1);
+    StageObject* light = stage->GetObjectOfKind(STAGE_OBJECT_LIGHT, 0);
+    // Space, then nearer, with the projection the editor's frame gives that height.
+    Hold(32, true);
+    Frame();
+    Hold(32, false);
+    ASSERT_FLOAT_EQ(stage->view_camera.eye[0], 240.0f);
+    ASSERT_FLOAT_EQ(stage->view_camera.eye[1], 240.0f);
+    float eye[3] = {240.0f, 240.0f, -700.0f};
+    stage->view_camera.SetPosition(eye);
+    stage->view_camera.SetPerspective(450.0f, 175700.0f, 0.5235988f, 1280.0f / 720.0f);
+    struct Case {
+        float x, y, z;
+        StageObject* picked;
+    } cases[] = {{255, 226, -40, crate},
+                 {226, 255, -40, crate},
+                 {258, 258, -20, crate},
+                 {240, 240, -150, light},
+                 {300, 240, 0, nullptr}};
+    for (const Case& c : cases) {
+        editor->EditState().Clear();
+        AtWorld(VQ_EVENT_POINTER_DOWN, 510, c.x, c.y, c.z);
+        std::vector<StageObject*> live = editor->EditState().Live();
+        EXPECT_EQ(live.size(), c.picked ? 1u : 0u) << c.x << "," << c.y;
+        if (c.picked) {
+            EXPECT_TRUE(editor->EditState().IsSelected(c.picked)) << c.x << "," << c.y;
+        }
+        EXPECT_EQ(Mode(), c.picked ? StageEditorEditState::GRAB : StageEditorEditState::BOX) << c.x << "," << c.y;
+        AtWorld(VQ_EVENT_POINTER_UP, 510, c.x, c.y, c.z);
+    }
+}
+
 TEST_F(StageEditorEditingTest, ABoxFromAnyCornerSelectsTheSameObjectsEdgesIncludedFilterHonoured) {
     StageObject* inside = Marker(150, 150);
     StageObject* edge = Marker(240, 180);
