@@ -144,6 +144,17 @@ void ScreenStageEditor::OnEnter() {
 
 void ScreenStageEditor::OnLeave() {
     if (Stage* stage = GetStage()) stage->editor_open = false;
+    // Escape leaves while a box of ours is typed into. A box keeping the focus past our leaving
+    // would keep the window's text entry on (the stage's letters, Alt+E among them, come as
+    // text) and, back in the editor, take its keys as the box's and hold the camera still. Text
+    // not yet applied is dropped with the leave, as Escape means.
+    bool typing = false;
+    for (UICursor& cursor : ScreenManager::Data().cursors) {
+        if (!cursor.focus || cursor.focus->screen != this) continue;
+        typing = typing || cursor.focus->kind == UICOMP_EDITBOX;
+        cursor.focus = nullptr;
+    }
+    if (typing && vq && vq->CallExtension) vq->CallExtension("EndKeyboardInput", nullptr);
 }
 
 void ScreenStageEditor::OnBecameTop() {

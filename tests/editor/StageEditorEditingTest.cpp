@@ -187,6 +187,49 @@ TEST_F(StageEditorEditingTest, APressOnACrateSeenFromAboveSelectsIt) {
     }
 }
 
+std::vector<std::string> g_extension_calls;
+
+// Escape leaves the editor while its palette filter box is typed into: the box loses the focus and
+// the window's text entry ends, so the stage gets its keys as keys, and the editor entered again
+// moves its camera (Space).
+TEST_F(StageEditorEditingTest, LeavingWhileTypingEndsTheTextEntryAndTheBoxLosesTheFocus) {
+    ASSERT_NE(LoadCrate(), nullptr);
+    const char* (*saved)(const char*, const char*) = vq->CallExtension;
+    g_extension_calls.clear();
+    vq->CallExtension = [](const char* name, const char*) -> const char* {
+        g_extension_calls.push_back(name);
+        return nullptr;
+    };
+    UIComp* box = editor->GetComp("ObjectPaletteFilter");
+    ASSERT_NE(box, nullptr);
+    UICursor* pointer = &ScreenManager::Data().cursors[0];
+    ScreenManager::SetUIFocusForCursor(pointer, box);
+    ASSERT_EQ(g_extension_calls.back(), "BeginKeyboardInput");
+    // On the stack as a push puts it, so that the pop leaves it the screen manager's way.
+    editor->in_stack = true;
+    editor->left = false;
+    g_extension_calls.clear();
+    Key(27);
+    EXPECT_TRUE(editor->leaving);
+    for (int frame = 0; frame < 120 && ScreenManager::IsScreenInStack("StageEditor"); ++frame)
+        ScreenManager::Update(1.0f / 60.0f);
+    vq->CallExtension = saved;
+    ASSERT_FALSE(ScreenManager::IsScreenInStack("StageEditor"));
+    for (const UICursor& cursor : ScreenManager::Data().cursors) EXPECT_NE(cursor.focus, box);
+    EXPECT_EQ(std::count(g_extension_calls.begin(), g_extension_calls.end(), "EndKeyboardInput"), 1);
+    // In again: the camera moves (it stays while a box has the keys).
+    ScreenManager::Data().stack.Add(editor);
+    editor->leaving = false;
+    editor->OnEnter();
+    Pointer(VQ_EVENT_POINTER_MOVED, 0, 100, 100);
+    float far[3] = {0.0f, 0.0f, -900.0f};
+    stage->view_camera.SetPosition(far);
+    Hold(32, true);
+    Frame();
+    Hold(32, false);
+    EXPECT_FLOAT_EQ(stage->view_camera.eye[2], -1600.0f) << "Space centres the camera";
+}
+
 TEST_F(StageEditorEditingTest, ABoxFromAnyCornerSelectsTheSameObjectsEdgesIncludedFilterHonoured) {
     StageObject* inside = Marker(150, 150);
     StageObject* edge = Marker(240, 180);
