@@ -144,10 +144,10 @@ void ScreenStageEditor::OnEnter() {
 
 void ScreenStageEditor::OnLeave() {
     if (Stage* stage = GetStage()) stage->editor_open = false;
-    // Escape leaves while a box of ours is typed into. A box keeping the focus past our leaving
-    // would keep the window's text entry on (the stage's letters, Alt+E among them, come as
-    // text) and, back in the editor, take its keys as the box's and hold the camera still. Text
-    // not yet applied is dropped with the leave, as Escape means.
+    // Escape leaves while a box of ours is typed into. Over a running stage nothing is pushed
+    // after us to reset the cursors: the hidden box kept the focus and took the stage's editing
+    // keys (the arrows among them), and a text entry left on turns the stage's letters, Alt+E's
+    // among them, into text. Text not yet applied is dropped with the leave, as Escape means.
     bool typing = false;
     for (UICursor& cursor : ScreenManager::Data().cursors) {
         if (!cursor.focus || cursor.focus->screen != this) continue;

@@ -190,8 +190,8 @@ TEST_F(StageEditorEditingTest, APressOnACrateSeenFromAboveSelectsIt) {
 std::vector<std::string> g_extension_calls;
 
 // Escape leaves the editor while its palette filter box is typed into: the box loses the focus and
-// the window's text entry ends, so the stage gets its keys as keys, and the editor entered again
-// moves its camera (Space).
+// the window's text entry ends, so the stage beneath gets its keys as keys and none goes to the
+// hidden box.
 TEST_F(StageEditorEditingTest, LeavingWhileTypingEndsTheTextEntryAndTheBoxLosesTheFocus) {
     ASSERT_NE(LoadCrate(), nullptr);
     const char* (*saved)(const char*, const char*) = vq->CallExtension;
@@ -217,17 +217,6 @@ TEST_F(StageEditorEditingTest, LeavingWhileTypingEndsTheTextEntryAndTheBoxLosesT
     ASSERT_FALSE(ScreenManager::IsScreenInStack("StageEditor"));
     for (const UICursor& cursor : ScreenManager::Data().cursors) EXPECT_NE(cursor.focus, box);
     EXPECT_EQ(std::count(g_extension_calls.begin(), g_extension_calls.end(), "EndKeyboardInput"), 1);
-    // In again: the camera moves (it stays while a box has the keys).
-    ScreenManager::Data().stack.Add(editor);
-    editor->leaving = false;
-    editor->OnEnter();
-    Pointer(VQ_EVENT_POINTER_MOVED, 0, 100, 100);
-    float far[3] = {0.0f, 0.0f, -900.0f};
-    stage->view_camera.SetPosition(far);
-    Hold(32, true);
-    Frame();
-    Hold(32, false);
-    EXPECT_FLOAT_EQ(stage->view_camera.eye[2], -1600.0f) << "Space centres the camera";
 }
 
 TEST_F(StageEditorEditingTest, ABoxFromAnyCornerSelectsTheSameObjectsEdgesIncludedFilterHonoured) {

@@ -2,14 +2,13 @@
 # From outside, in an X server of its own (1280x720): the game on a copy of the data folder plays
 # stages/ci/one-crate.xml (the crate at (240, 240), a light hanging over it) from the main menu's
 # "Intro", and Alt+E opens the stage editor over it. The actor palette's filter box is typed into
-# and Escape leaves for a test play while it is; Alt+E opens the editor again, where the box has
-# the focus no longer (it held the camera still and kept the window's text entry on, in which the
-# E of Alt+E comes as text). Then the editor's hands: Space and six wheel steps up put the camera
-# over the crate, a press on the crate's top beside the light's icon selects it, G grabs it and a
-# move of 100 pixels right with Control held snaps it to the grid, a press puts it down. "Save"
-# writes the stage: the crate at a multiple of 60 right of 240, the light as it was, and no hero
-# (the game placed one at the entry point for the test play). Delete and "Save": no actor;
-# Control+Z and "Save": the moved crate back.
+# and Escape leaves for a test play while it is; Alt+E opens the editor again (after a test play
+# with that box typed into it was once seen to open none). Then the editor's hands: Space and six
+# wheel steps up put the camera over the crate, a press on the crate's top beside the light's icon
+# selects it, G grabs it and a move of 100 pixels right with Control held snaps it to the grid, a
+# press puts it down. "Save" writes the stage: the crate at a multiple of 60 right of 240, the
+# light as it was, and no hero (the game placed one at the entry point for the test play). Delete
+# and "Save": no actor; Control+Z and "Save": the moved crate back.
 # Usage: $0 KVORN SOURCE_DIR
 set -u
 kvorn="$1"
