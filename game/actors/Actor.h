@@ -98,6 +98,11 @@ public:
     void UpdateBounds();
     void UpdateModelLighting();
     bool IsAwake() const { return awake; }
+    // An actor the game makes while a stage is played (the hero at the entry point, a spawner's
+    // actor) belongs to that play, not to the stage: without PERMAMENT the stage file leaves it out,
+    // so a saved stage played again does not hold it twice.
+    void MarkSpawnedAtRunTime() { flags &= ~(uint32_t)ACTOR_FLAG_PERMAMENT; }
+    bool IsSpawnedAtRunTime() const { return (flags & ACTOR_FLAG_PERMAMENT) == 0; }
     // Grows the sphere (centre, radius) to contain the other sphere.
     static void ExpandSphere(float centre[3], float* radius, const float otherCentre[3], float otherRadius);
 

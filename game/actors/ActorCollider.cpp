@@ -384,7 +384,8 @@ bool ActorCollider::RayIntersect(ColliderHit* hit, const float from[3], const fl
                 if (hit) *hit = h;
                 return true;
             }
-            // No triangles: the prism of the outline and its band, hit from outside its sides.
+            // No triangles: the prism of the outline and its band, hit from outside its sides, its
+            // top or its bottom (the editor's camera looks straight down on crates and walls).
             bool found = false;
             float best = 2.0f;
             for (const ColliderEdge& edge : edge_list.edges) {
@@ -406,6 +407,24 @@ bool ActorCollider::RayIntersect(ColliderHit* hit, const float from[3], const fl
                     hit->normal[0] = edge.normal[0];
                     hit->normal[1] = edge.normal[1];
                     hit->normal[2] = 0.0f;
+                }
+            }
+            // Negative z is up: the top (band min) is met going down, the bottom (band max) going up.
+            const float capZ[2] = {edge_list.band_min_z, edge_list.band_max_z};
+            const bool capFacing[2] = {d[2] > 0.0f, d[2] < 0.0f};
+            for (int cap = 0; cap < 2; ++cap) {
+                if (!capFacing[cap]) continue;
+                float t = (capZ[cap] - from[2]) / d[2];
+                if (!(t >= 0.0f && t <= 1.0f) || t >= best) continue;
+                float x = from[0] + t * d[0], y = from[1] + t * d[1];
+                if (!edge_list.ContainsPoint(x, y)) continue;
+                best = t;
+                found = true;
+                if (hit) {
+                    for (int k = 0; k < 3; ++k) hit->point[k] = from[k] + t * d[k];
+                    hit->normal[0] = 0.0f;
+                    hit->normal[1] = 0.0f;
+                    hit->normal[2] = cap == 0 ? -1.0f : 1.0f;
                 }
             }
             return found;

@@ -229,3 +229,16 @@ void ColliderEdgeList::GetBounds(float outMin[3], float outMax[3]) const {
     outMin[2] = band_min_z;
     outMax[2] = band_max_z;
 }
+
+bool ColliderEdgeList::ContainsPoint(float x, float y) const {
+    bool inside = false;
+    for (const ColliderEdge& edge : edges) {
+        const float* a = edge.start;
+        const float* b = edge.end;
+        // Half-open in y, so a vertex shared by two edges counts once.
+        if ((a[1] > y) == (b[1] > y)) continue;
+        float cross = a[0] + (y - a[1]) * (b[0] - a[0]) / (b[1] - a[1]);
+        if (x < cross) inside = !inside;
+    }
+    return inside;
+}

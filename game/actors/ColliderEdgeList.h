@@ -28,6 +28,8 @@ public:
     void MakeConvexHull();
     // (min x, min y, band min z) .. (max x, max y, band max z); a zero box for an empty list.
     void GetBounds(float outMin[3], float outMax[3]) const;
+    // Whether (x, y) lies inside the outline (even-odd rule over all edges, so holes stay out).
+    bool ContainsPoint(float x, float y) const;
     int Count() const { return (int)edges.size(); }
     void Clear() { edges.clear(); }
 

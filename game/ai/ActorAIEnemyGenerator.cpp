@@ -186,6 +186,7 @@ void ActorAIEnemyGenerator::Spawn(Actor* actor, GeneratorState* s) {
     const float at[3] = {p[0] + offset * cosf(a), p[1] + offset * sinf(a), 0.0f};
     Actor* spawn = s->spawn_type ? stage->CreateActor(s->spawn_type, at, 1, a) : nullptr;
     if (!spawn) return;
+    spawn->MarkSpawnedAtRunTime();
     if (CindervaleAIState* ss = spawn->GetCindervaleState()) {
         ss->spawner.Set(actor);
         if (s->is_wall_hatch) {

@@ -209,6 +209,7 @@ void ActorAIShooterMine::OnGameStart(Actor* actor) {
     // Without a turret the base has nothing to guard and dies at its first check.
     if (!turret) return;
     turret->lifeState = 1;
+    turret->MarkSpawnedAtRunTime();
     s->turret.Set(turret);
     turret->ownerHandle.Set(actor);
     // Made after the stage's start: the turret starts here.

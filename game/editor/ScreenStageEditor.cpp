@@ -144,6 +144,17 @@ void ScreenStageEditor::OnEnter() {
 
 void ScreenStageEditor::OnLeave() {
     if (Stage* stage = GetStage()) stage->editor_open = false;
+    // Escape leaves while a box of ours is typed into. Over a running stage nothing is pushed
+    // after us to reset the cursors: the hidden box kept the focus and took the stage's editing
+    // keys (the arrows among them), and a text entry left on turns the stage's letters, Alt+E's
+    // among them, into text. Text not yet applied is dropped with the leave, as Escape means.
+    bool typing = false;
+    for (UICursor& cursor : ScreenManager::Data().cursors) {
+        if (!cursor.focus || cursor.focus->screen != this) continue;
+        typing = typing || cursor.focus->kind == UICOMP_EDITBOX;
+        cursor.focus = nullptr;
+    }
+    if (typing && vq && vq->CallExtension) vq->CallExtension("EndKeyboardInput", nullptr);
 }
 
 void ScreenStageEditor::OnBecameTop() {

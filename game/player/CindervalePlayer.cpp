@@ -175,6 +175,7 @@ Actor* CindervalePlayer::CreateActorAt(Stage* stage, const char* file, const flo
         return nullptr;
     }
     made->awake = true;
+    made->MarkSpawnedAtRunTime();
     CindervaleAIState* state = made->GetCindervaleState();
     if (state) state->player = this;
     return made;

@@ -89,6 +89,7 @@ Actor* PlacePlayerActor(Stage* stage, int index, int players, const RoleDefiniti
         return nullptr;
     }
     made->awake = true;
+    made->MarkSpawnedAtRunTime();
     VQ_Log(0, "Player %d placed at '%s': (%.1f, %.1f) angle %.2f, actor '%s'.", index, start.marker.c_str(),
            start.position[0], start.position[1], start.angle, file.c_str());
     return made;

@@ -143,6 +143,23 @@ TEST_F(ColliderTest, EdgeCollidersWithoutAModelAnswerRaysWithTheirPrism) {
     EXPECT_EQ(hit.normal[0], -1.0f);
     float over[3] = {-50, 0, -40}, overTo[3] = {50, 0, -40};
     EXPECT_FALSE(collider.RayIntersect(&hit, over, overTo));
+    // Straight down onto the top (band min, -30) and up into the bottom (band max, 30); beside the
+    // outline, or stopping short of the top, nothing.
+    struct Case {
+        float from[3], to[3];
+        bool hit;
+        float z, normal_z;
+    } cases[] = {{{5, 5, -500}, {5, 5, 500}, true, -30, -1},
+                 {{-19, 19, -500}, {-19, 19, 0}, true, -30, -1},
+                 {{5, -5, 500}, {5, -5, -500}, true, 30, 1},
+                 {{25, 5, -500}, {25, 5, 500}, false, 0, 0},
+                 {{5, 5, -500}, {5, 5, -31}, false, 0, 0}};
+    for (const Case& c : cases) {
+        ASSERT_EQ(collider.RayIntersect(&hit, c.from, c.to), c.hit) << c.from[0] << "," << c.from[1];
+        if (!c.hit) continue;
+        EXPECT_NEAR(hit.point[2], c.z, 1e-3);
+        EXPECT_EQ(hit.normal[2], c.normal_z);
+    }
 }
 
 TEST_F(ColliderTest, AutomaticCollidersSliceTheModel) {

@@ -149,6 +149,76 @@ TEST_F(StageEditorEditingTest, ClickSelectsAndShiftClickOnASelectedObjectRemoves
     EXPECT_EQ(editor->EditState().Count(), 0);
 }
 
+// The editor's camera looks straight down on the crate: a press on its top picks it through the
+// camera's ray (the crate's collider is an outline with a height band, no triangles), except where
+// the icon of the light hanging above it is nearer.
+TEST_F(StageEditorEditingTest, APressOnACrateSeenFromAboveSelectsIt) {
+    Actor* crate = LoadCrate();
+    ASSERT_NE(crate, nullptr);
+    ASSERT_EQ(stage->GetNumberOfObjectsOfKind(STAGE_OBJECT_LIGHT), 1);
+    StageObject* light = stage->GetObjectOfKind(STAGE_OBJECT_LIGHT, 0);
+    // Space, then nearer, with the projection the editor's frame gives that height.
+    Hold(32, true);
+    Frame();
+    Hold(32, false);
+    ASSERT_FLOAT_EQ(stage->view_camera.eye[0], 240.0f);
+    ASSERT_FLOAT_EQ(stage->view_camera.eye[1], 240.0f);
+    float eye[3] = {240.0f, 240.0f, -700.0f};
+    stage->view_camera.SetPosition(eye);
+    stage->view_camera.SetPerspective(450.0f, 175700.0f, 0.5235988f, 1280.0f / 720.0f);
+    struct Case {
+        float x, y, z;
+        StageObject* picked;
+    } cases[] = {{255, 226, -40, crate},
+                 {226, 255, -40, crate},
+                 {258, 258, -20, crate},
+                 {240, 240, -150, light},
+                 {300, 240, 0, nullptr}};
+    for (const Case& c : cases) {
+        editor->EditState().Clear();
+        AtWorld(VQ_EVENT_POINTER_DOWN, 510, c.x, c.y, c.z);
+        std::vector<StageObject*> live = editor->EditState().Live();
+        EXPECT_EQ(live.size(), c.picked ? 1u : 0u) << c.x << "," << c.y;
+        if (c.picked) {
+            EXPECT_TRUE(editor->EditState().IsSelected(c.picked)) << c.x << "," << c.y;
+        }
+        EXPECT_EQ(Mode(), c.picked ? StageEditorEditState::GRAB : StageEditorEditState::BOX) << c.x << "," << c.y;
+        AtWorld(VQ_EVENT_POINTER_UP, 510, c.x, c.y, c.z);
+    }
+}
+
+std::vector<std::string> g_extension_calls;
+
+// Escape leaves the editor while its palette filter box is typed into: the box loses the focus and
+// the window's text entry ends, so the stage beneath gets its keys as keys and none goes to the
+// hidden box.
+TEST_F(StageEditorEditingTest, LeavingWhileTypingEndsTheTextEntryAndTheBoxLosesTheFocus) {
+    ASSERT_NE(LoadCrate(), nullptr);
+    const char* (*saved)(const char*, const char*) = vq->CallExtension;
+    g_extension_calls.clear();
+    vq->CallExtension = [](const char* name, const char*) -> const char* {
+        g_extension_calls.push_back(name);
+        return nullptr;
+    };
+    UIComp* box = editor->GetComp("ObjectPaletteFilter");
+    ASSERT_NE(box, nullptr);
+    UICursor* pointer = &ScreenManager::Data().cursors[0];
+    ScreenManager::SetUIFocusForCursor(pointer, box);
+    ASSERT_EQ(g_extension_calls.back(), "BeginKeyboardInput");
+    // On the stack as a push puts it, so that the pop leaves it the screen manager's way.
+    editor->in_stack = true;
+    editor->left = false;
+    g_extension_calls.clear();
+    Key(27);
+    EXPECT_TRUE(editor->leaving);
+    for (int frame = 0; frame < 120 && ScreenManager::IsScreenInStack("StageEditor"); ++frame)
+        ScreenManager::Update(1.0f / 60.0f);
+    vq->CallExtension = saved;
+    ASSERT_FALSE(ScreenManager::IsScreenInStack("StageEditor"));
+    for (const UICursor& cursor : ScreenManager::Data().cursors) EXPECT_NE(cursor.focus, box);
+    EXPECT_EQ(std::count(g_extension_calls.begin(), g_extension_calls.end(), "EndKeyboardInput"), 1);
+}
+
 TEST_F(StageEditorEditingTest, ABoxFromAnyCornerSelectsTheSameObjectsEdgesIncludedFilterHonoured) {
     StageObject* inside = Marker(150, 150);
     StageObject* edge = Marker(240, 180);

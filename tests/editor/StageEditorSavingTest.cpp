@@ -12,9 +12,15 @@
 #include "../framework/FrameworkTestSupport.h"
 #include "../script/LuaTestSupport.h"
 #include "EditorTestSupport.h"
+#include "actors/Actor.h"
+#include "actors/ActorAI.h"
+#include "actors/ActorRenderer.h"
+#include "actors/ActorType.h"
+#include "ai/BehaviourAIs.h"
 #include "data/DataManager.h"
 #include "editor/StageEditorSaving.h"
 #include "framework/FrameworkScreens.h"
+#include "player/PlayerPlacement.h"
 #include "ui/ScreenManager.h"
 
 namespace {
@@ -176,6 +182,31 @@ TEST_F(StageEditorSavingTest, SaveLoadSaveIsByteIdenticalAcrossAnUndo) {
     EXPECT_STREQ(stage->name.Get(), "Quote \" amp & lt < yard");
     Click("Save");
     EXPECT_EQ(ReadFile(OutputPath("stages/ci/names.xml")), first);
+}
+
+// The hero the game places at the entry point belongs to the play, not to the stage: the editor's
+// save over a played stage keeps the crate and leaves the hero out, so playing it again makes one.
+TEST_F(StageEditorSavingTest, TheHeroPlacedAtTheEntryPointIsNotSavedWithTheStage) {
+    // The hero's AI and renderer, and the crate's, as the game registers them.
+    ActorAI::RegisterBuiltIns();
+    RegisterSceneryAIs();
+    ActorRenderer::RegisterBuiltIns();
+    ActorRenderer::RegisterGameRenderers();
+    ActorType::InstallResourceHooks();
+    ASSERT_TRUE(stage->Load("stages/ci/one-crate.xml"));
+    Actor* hero = PlacePlayerActor(stage, 0, 1, nullptr, 1, false);
+    ASSERT_NE(hero, nullptr);
+    EXPECT_EQ(hero->lifeState, 1);
+    EXPECT_TRUE(hero->IsSpawnedAtRunTime());
+    ASSERT_EQ(stage->GetNumberOfActors(), 2);
+    Enter();
+    Click("Save");
+    std::string saved = ReadFile(OutputPath("stages/ci/one-crate.xml"));
+    EXPECT_EQ(saved.find("actors/player.xml"), std::string::npos) << saved;
+    ASSERT_TRUE(stage->Load("stages/ci/one-crate.xml"));
+    ASSERT_EQ(stage->GetNumberOfActors(), 1);
+    EXPECT_STREQ(stage->GetActorByIndex(0)->id.Get(), "crate");
+    EXPECT_FALSE(static_cast<Actor*>(stage->GetActorByIndex(0))->IsSpawnedAtRunTime());
 }
 
 }  // namespace
