@@ -251,6 +251,17 @@ void ActorAIAutoPlayer::OnGameStart(Actor* actor) {
 }
 
 bool ActorAIAutoPlayer::FireWeapon(Actor* actor, Weapon* weapon) {
+    // Every shot is looked along as it leaves, a burst's later ones too: the hero turns between
+    // them, and the trigger's look saw only the first. A burst's third shot went where the hero
+    // faced by then and killed the hostage it was closing on (the mission, and the hero, lost).
+    if (actor && weapon) {
+        const WeaponParameters& p = weapon->parameters;
+        CindervaleAIState* cs = actor->GetCindervaleState();
+        // The farthest a shot of this weapon flies: a miss goes on past the target.
+        float reach = p.projectile_range * (1.0f + 0.5f * fabsf(p.projectile_range_random)) *
+                      (1.0f + (cs ? cs->projectileRangeBonus : 0.0f));
+        if (reach > 0.0f && MissionTargetInLineOfFire(actor, reach)) return false;
+    }
     bool fired = CindervaleActorAI::FireWeapon(actor, weapon);
     if (fired) CountShot();
     return fired;

@@ -9,6 +9,8 @@
 #include "actors/CollectibleState.h"
 #include "actors/CombatServices.h"
 #include "actors/NavigationGrid.h"
+#include "actors/Weapon.h"
+#include "actors/WeaponType.h"
 #include "core/EngineFlags.h"
 #include "player/ActorAIAutoPlayer.h"
 #include "player/PlayerLoadout.h"
@@ -403,6 +405,45 @@ TEST_F(AutoPlayerTest, TheHeroSparesMissionTargetsInItsLineOfFire) {
         g_hack.Clear();
         g_rescue.Clear();
         stage->DeleteStageObject(target);
+    }
+}
+
+// Every shot of a burst is looked along as it leaves, not only the trigger's pull: the hero turns
+// between the shots, and a burst's third shot killed the hostage the hero was closing on (the
+// mission was lost and the hero burst at full health).
+TEST_F(AutoPlayerTest, EveryShotOfABurstSparesAHostageInItsWay) {
+    Write("weapons/test-burst.xml",
+          "<?xml version=\"1.0\"?><root><array id=\"WEAPON\"><node id=\"PARAMETERS\" projectile_range=\"400\" "
+          "burst_size=\"3\" burst_delay=\"0.05\" shot_interval=\"0.5\" clip_size=\"30\" "
+          "min_accuracy_spread=\"0\" moving_accuracy_spread=\"0\" max_accuracy_spread=\"0\" /></array></root>");
+    struct Case {
+        const char* name;
+        float x, y;
+        int shots;  // of the burst's three
+    } cases[] = {{"a hostage where the hero turned to", 500, 300, 1},
+                 {"a hostage beyond the shots' reach", 800, 300, 3},
+                 {"a hostage aside", 500, 450, 3}};
+    int n = 0;
+    for (const Case& c : cases) {
+        hero->SetWeapon(WeaponType::Get("weapons/test-burst.xml"));
+        Weapon* weapon = hero->weapon;
+        ASSERT_NE(weapon, nullptr);
+        const float full = weapon->ammo;
+        Actor* hostage = Thing("hostage" + std::to_string(n++), "ai=\"TestUsed\" hit_points=\"40\"", "", c.x, c.y);
+        ASSERT_NE(hostage, nullptr);
+        g_rescue.Add(ActorHandle(hostage));
+        // The trigger is pulled facing north, away from the hostage: the burst's first shot leaves.
+        hero->transform.node.SetAngle(-1.5707964f);
+        hero->transform.node.UpdateWorldMatrix();
+        weapon->Update(hero, true, false, 1.0f / 30.0f);
+        EXPECT_EQ(weapon->ammo, full - 1.0f) << c.name;
+        // The hero turns east before the burst's later shots.
+        hero->transform.node.SetAngle(0.0f);
+        hero->transform.node.UpdateWorldMatrix();
+        for (int i = 0; i < 6; ++i) weapon->Update(hero, false, false, 1.0f / 30.0f);
+        EXPECT_EQ(weapon->ammo, full - (float)c.shots) << c.name;
+        g_rescue.Clear();
+        stage->DeleteStageObject(hostage);
     }
 }
 
