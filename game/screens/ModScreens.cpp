@@ -192,6 +192,7 @@ void ScreenMods::OnUpdate(float) {
         }
     }
     ScreenManager::SetCompVisible(GetComp("panel_right"), ModManager::GetModCount() > 0);
+    ScreenManager::SetCompVisible(GetComp("NoMods"), list_ready && ModManager::GetModCount() == 0);
     ScreenManager::SetCompText(GetComp("ApplyMods"), "%s",
                                ModManager::HasChangesSinceApplied() ? "Apply Mods*" : "Apply Mods");
 }

@@ -176,6 +176,23 @@ TEST_F(ModScreensTest, TheListShowsLocalModsWithTheNoticeAtEachEntry) {
     EXPECT_TRUE(ModManager::IsModEnabled("docs://Kvorn Mods/good"));
 }
 
+// Without a mod the list says how to get one; the first mod in the folder and a refresh take the
+// words away.
+TEST_F(ModScreensTest, AnEmptyListSaysHowToMakeOrAddAMod) {
+    ScreenMods* mods = Make<ScreenMods>();
+    mods->OnEnter();
+    mods->OnUpdate(0.1f);
+    ASSERT_EQ(ModManager::GetModCount(), 0);
+    ASSERT_NE(mods->GetComp("NoMods"), nullptr);
+    EXPECT_TRUE(mods->GetComp("NoMods")->visible);
+    CopyMod("good");
+    Click(mods, "RefreshList");
+    mods->OnUpdate(0.1f);
+    ASSERT_EQ(ModManager::GetModCount(), 1);
+    EXPECT_FALSE(mods->GetComp("NoMods")->visible);
+    EXPECT_TRUE(mods->GetComp("Mod_0")->visible);
+}
+
 TEST_F(ModScreensTest, PlayAppliesTheModAndLoadsItsLaunchStageInsideIt) {
     CopyMod("good");
     ScreenMods* mods = Make<ScreenMods>();

@@ -48,6 +48,15 @@ for i = 0, 15 do
     SetProperty ("localize", 0);
 end
 
+-- Said while no mod is known.
+CreateComp ("Textbox", "NoMods");
+SetProperty ("parent", "Panel");
+SetProperty ("position", 0, -0.1);
+SetProperty ("align", "CENTER");
+SetProperty ("textbox.textbox_width", 700);
+SetProperty ("textbox.text", "No mods yet. Make one with Modding tools, or put a mod's folder into the mods folder (Modding tools, Mods folder), then Refresh.");
+SetProperty ("visible", false);
+
 -- The selected mod.
 CreateComp ("NinePatch", "panel_right");
 SetProperty ("parent", "Panel");
