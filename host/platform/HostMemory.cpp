@@ -1,0 +1,37 @@
+// The C library's allocator, set for a program that draws on a CPU Vulkan device.
+#include "platform/HostPlatform.h"
+
+#include <stdlib.h>
+#include <string.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+namespace {
+
+// The largest size glibc serves from its heaps on 64-bit (half its heap size).
+const int kMmapThreshold = 32 << 20;
+// Freed memory kept at the top of a heap before it goes back to the system.
+const int kTrimThreshold = 128 << 20;
+
+// Whether the environment already chose the allocator's thresholds: that choice stands.
+bool ChosenByEnvironment() {
+    if (getenv("MALLOC_TRIM_THRESHOLD_") || getenv("MALLOC_MMAP_THRESHOLD_")) return true;
+    const char* tunables = getenv("GLIBC_TUNABLES");
+    return tunables && (strstr(tunables, "malloc.trim_threshold") || strstr(tunables, "malloc.mmap_threshold"));
+}
+
+}  // namespace
+
+int HP_KeepFreedMemory(void) {
+#if defined(__GLIBC__)
+    if (ChosenByEnvironment()) return 0;
+    // The software device's queue thread allocates and frees buffers of hundreds of kilobytes
+    // for every draw. With glibc's defaults each free hands them back to the system (munmap, or
+    // trimming the thread's heap) and the next draw faults every page in again: on lavapipe
+    // that churn took more than half of a frame.
+    return mallopt(M_MMAP_THRESHOLD, kMmapThreshold) == 1 && mallopt(M_TRIM_THRESHOLD, kTrimThreshold) == 1;
+#else
+    return 0;
+#endif
+}
