@@ -106,7 +106,7 @@ std::string ExecutableFolder() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Before any thread: the software device's draws allocate and free large buffers all the time.
+    // Before any thread: the software device allocates and frees its draws' state every frame.
     HP_KeepFreedMemory();
     HostOptions options;
     if (!ParseHostOptions(argc, argv, &options)) {

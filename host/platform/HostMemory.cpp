@@ -9,8 +9,6 @@
 
 namespace {
 
-// The largest size glibc serves from its heaps on 64-bit (half its heap size).
-const int kMmapThreshold = 32 << 20;
 // Freed memory kept at the top of a heap before it goes back to the system.
 const int kTrimThreshold = 128 << 20;
 
@@ -26,11 +24,12 @@ bool ChosenByEnvironment() {
 int HP_KeepFreedMemory(void) {
 #if defined(__GLIBC__)
     if (ChosenByEnvironment()) return 0;
-    // The software device's queue thread allocates and frees buffers of hundreds of kilobytes
-    // for every draw. With glibc's defaults each free hands them back to the system (munmap, or
-    // trimming the thread's heap) and the next draw faults every page in again: on lavapipe
-    // that churn took more than half of a frame.
-    return mallopt(M_MMAP_THRESHOLD, kMmapThreshold) == 1 && mallopt(M_TRIM_THRESHOLD, kTrimThreshold) == 1;
+    // The software device's queue thread allocates and frees its draws' state every frame. With
+    // glibc's default threshold (128 KiB) each free trimmed the thread's heap and the next frame
+    // faulted every page in again: on lavapipe that churn took more than half of a frame. Blocks
+    // of their own (mmap) are left alone: the Vulkan renderer keeps large ones there on a CPU
+    // device, so that a re-created swapchain's images go back to the system.
+    return mallopt(M_TRIM_THRESHOLD, kTrimThreshold) == 1;
 #else
     return 0;
 #endif

@@ -1,5 +1,5 @@
-// HP_KeepFreedMemory: a large block comes from the process's heap and stays there once freed,
-// on the main thread and on another one (the software device frees its buffers on its own thread).
+// HP_KeepFreedMemory: memory freed at a heap's top stays with the process, on the main thread and on
+// another one (the software device frees its draws' state on its own thread).
 #include "platform/HostPlatform.h"
 
 #include <gtest/gtest.h>
@@ -21,25 +21,21 @@ namespace {
 #define VQ_OWN_ALLOCATOR 1
 #endif
 
-const size_t kBlock = 4 << 20;
+// Blocks under the allocator's 128 KiB mapping threshold, 4 MiB in all: they come from the heap's top.
+const size_t kBlock = 64 << 10;
+const int kBlocks = 64;
 
-struct Observed {
-    size_t mapped_blocks_added = 0;  // blocks of their own (mmap) while the block is held
-    size_t free_gained = 0;          // free heap bytes after the free, over those while held
-};
-
-Observed AllocateAndFree() {
-    Observed seen;
-    const struct mallinfo2 before = mallinfo2();
-    // Volatile: the compiler may otherwise drop a block nothing reads.
-    char* volatile block = static_cast<char*>(malloc(kBlock));
-    memset(block, 1, kBlock);
+// Free heap bytes gained by freeing what was allocated (0 when the heap gave them back).
+size_t FreeGainedByFreeing() {
+    static char* volatile blocks[kBlocks];  // volatile: the compiler may drop blocks nothing reads
+    for (int i = 0; i < kBlocks; ++i) {
+        blocks[i] = static_cast<char*>(malloc(kBlock));
+        memset(blocks[i], 1, kBlock);
+    }
     const struct mallinfo2 held = mallinfo2();
-    free(block);
+    for (int i = kBlocks - 1; i >= 0; --i) free(blocks[i]);
     const struct mallinfo2 after = mallinfo2();
-    seen.mapped_blocks_added = held.hblks - before.hblks;
-    seen.free_gained = after.fordblks > held.fordblks ? after.fordblks - held.fordblks : 0;
-    return seen;
+    return after.fordblks > held.fordblks ? after.fordblks - held.fordblks : 0;
 }
 
 TEST(HostMemory, FreedBlocksStayWithTheProcess) {
@@ -54,15 +50,14 @@ TEST(HostMemory, FreedBlocksStayWithTheProcess) {
         bool own_thread;
     } cases[] = {{"main", false}, {"another", true}};
     for (const auto& c : cases) {
-        Observed seen;
+        size_t gained = 0;
         if (c.own_thread) {
-            std::thread other([&seen] { seen = AllocateAndFree(); });
+            std::thread other([&gained] { gained = FreeGainedByFreeing(); });
             other.join();
         } else {
-            seen = AllocateAndFree();
+            gained = FreeGainedByFreeing();
         }
-        EXPECT_EQ(seen.mapped_blocks_added, 0u) << c.thread << ": a 4 MiB block was mapped on its own";
-        EXPECT_GE(seen.free_gained, kBlock) << c.thread << ": the freed block went back to the system";
+        EXPECT_GE(gained, kBlock * kBlocks) << c.thread << ": the freed blocks went back to the system";
     }
 }
 
