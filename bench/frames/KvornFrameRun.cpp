@@ -52,8 +52,10 @@ KvornFrameRun::KvornFrameRun() {
 KvornFrameTimes KvornFrameRun::Measure(const std::vector<std::string>& extra, int frames,
                                        const std::vector<std::string>& expected) {
     KvornFrameTimes times;
+    std::error_code error;
     if (!getenv("DISPLAY")) {
         times.why = "no display: run under xvfb-run -a -s \"-screen 0 1280x720x24\"";
+        if (!folder_.empty()) std::filesystem::remove_all(folder_, error);
         return times;
     }
     if (folder_.empty()) {
@@ -76,7 +78,6 @@ KvornFrameTimes KvornFrameRun::Measure(const std::vector<std::string>& extra, in
     command.insert(command.end(), extra.begin(), extra.end());
     const int status = Run(command, folder_ + "/output.txt");
     std::string log;
-    std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(folder_ + "/logs", error))
         if (entry.path().extension() == ".log") log += KvornReadText(entry.path().string());
     std::smatch m;
