@@ -14,36 +14,23 @@
 // <= 1.5) and what the stage file holds (actors, lights, emitters, decals, sounds, cells), which says
 // where a heavy stage's time goes. The figures follow the machine's load: pin the run to idle cores.
 // KVORN_BENCH_FRAMES sets the measured frames (default 300) after 60 of warm-up.
+#include "KvornFrameRun.h"
+
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <stdio.h>
 #include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
 const char* const kTutorial = "stages/mission-tutorial.xml";
 const int kWarmUpFrames = 60;
-
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 int MeasuredFrames() {
     const char* text = getenv("KVORN_BENCH_FRAMES");
@@ -51,76 +38,16 @@ int MeasuredFrames() {
     return frames > 0 ? frames : 300;
 }
 
-struct FrameTimes {
-    bool ok = false;
-    std::string why;
-    long long frames = 0;
-    double mean_ms = 0, median_ms = 0, p99_ms = 0;
-};
-
-// Runs argv, its output into a file, and waits for it.
-int Run(const std::vector<std::string>& command, const std::string& output) {
-    std::vector<std::string> parts = command;
-    std::vector<char*> argv;
-    for (std::string& part : parts) argv.push_back(&part[0]);
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t pid = -1;
-    int status = -1;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0 && waitpid(pid, &status, 0) == pid)
-        status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    else
-        status = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return status;
-}
+using FrameTimes = KvornFrameTimes;
 
 // One run of the game on the stage; its log's summary of the frames after the warm-up.
 FrameTimes Measure(const std::string& stage) {
-    FrameTimes times;
-    if (!getenv("DISPLAY")) {
-        times.why = "no display: run under xvfb-run -a -s \"-screen 0 1280x720x24\"";
-        return times;
-    }
-    char folder[] = "/tmp/vqmissionframes-XXXXXX";
-    if (!mkdtemp(folder)) {
-        times.why = "no user folder";
-        return times;
-    }
-    const std::string user = folder, probe = user + "/probe.txt";
-    std::ofstream(probe) << "1 stage " << stage << "\n" << kWarmUpFrames << " frametimes reset\n";
-    const int frames = kWarmUpFrames + 1 + MeasuredFrames();
-    const int status =
-        Run({VQ_BINARY_DIR "/kvorn", "--data", VQ_SOURCE_DIR "/data", "--user-dir", user, "--size", "1280x720",
-             "--uncapped", "--unattended", "--frames", std::to_string(frames), "--probe", probe},
-            user + "/output.txt");
-    std::string log;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(user + "/logs", error))
-        if (entry.path().extension() == ".log") log += ReadText(entry.path().string());
-    std::smatch m;
-    const std::regex summary(
-        "Frame times: ([0-9]+) frames, mean ([0-9.]+) ms, median ([0-9.]+) ms, 99th percentile ([0-9.]+) ms");
-    if (status != 0) {
-        times.why = "kvorn ended with " + std::to_string(status) + " (" + user + ")";
-    } else if (log.find("Probe program: stage '" + stage + "' started.") == std::string::npos) {
-        times.why = "the stage did not start (" + user + "/logs)";
-    } else if (log.find("Probe program: frame times reset.") == std::string::npos) {
-        times.why = "the frame times were not reset after the warm-up";
-    } else if (!std::regex_search(log, m, summary)) {
-        times.why = "the log holds no frame times";
-    } else {
-        times.ok = true;
-        times.frames = atoll(m[1].str().c_str());
-        times.mean_ms = atof(m[2].str().c_str());
-        times.median_ms = atof(m[3].str().c_str());
-        times.p99_ms = atof(m[4].str().c_str());
-        std::filesystem::remove_all(user);
-    }
-    return times;
+    KvornFrameRun run;
+    const std::string probe = run.Folder() + "/probe.txt";
+    if (!run.Folder().empty())
+        std::ofstream(probe) << "1 stage " << stage << "\n" << kWarmUpFrames << " frametimes reset\n";
+    return run.Measure({"--probe", probe}, kWarmUpFrames + 1 + MeasuredFrames(),
+                       {"Probe program: stage '" + stage + "' started.", "Probe program: frame times reset."});
 }
 
 // The tutorial's figures of its own benchmark, measured once.
@@ -131,7 +58,7 @@ const FrameTimes& Tutorial() {
 
 // The nodes of each array of the stage file, by the array's id.
 std::map<std::string, int> StageContents(const std::string& stage) {
-    const std::string text = ReadText(std::string(VQ_SOURCE_DIR) + "/data/base/" + stage);
+    const std::string text = KvornReadText(std::string(VQ_SOURCE_DIR) + "/data/base/" + stage);
     std::map<std::string, int> counts;
     const std::regex array("<array id=\"([a-z_]+)\">([\\s\\S]*?)</array>");
     for (std::sregex_iterator a(text.begin(), text.end(), array), end; a != end; ++a) {

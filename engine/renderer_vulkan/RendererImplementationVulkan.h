@@ -301,6 +301,7 @@ private:
         vq_renderer_buffer_t* persistent;
         VkBuffer ring_buffer;
         uint32_t offset;
+        uint32_t size;  // a ring chunk's bytes in use from offset
     };
     // The shader modules, layout and pipelines of one shader program.
     struct PipelineSet {
@@ -348,8 +349,9 @@ private:
         vq_vk_constant_cursor_t cursor;
         bool ring_used;
         ConstantSlot slots[8];
-        VkBuffer uniform_buffers[8];  // what the last set 0 written in this context holds
-        VkDescriptorSet uniform_set;  // that set, null before the first one this frame
+        VkBuffer uniform_buffers[8];     // what the last set 0 written in this context holds
+        VkDeviceSize uniform_ranges[8];  // and the range of each
+        VkDescriptorSet uniform_set;     // that set, null before the first one this frame
         // Sampler sets of programs with their own set-1 layout (immutable samplers).
         std::vector<VkDescriptorPool> own_layout_pools;
         uint32_t own_layout_pool;  // the pool sets are taken from now

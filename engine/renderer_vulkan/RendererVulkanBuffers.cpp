@@ -169,8 +169,12 @@ bool RendererImplementationVulkan::BindConstants(PipelineSet&, VkPipelineLayout 
         int32_t vertex_slot = has_pixel ? 6 : 7;
         bool clean = (shader->flags & VQ_SHADER_FLAG_CONSTANTS_CLEAN) != 0;
         if (program->uploaded_frame == static_cast<int64_t>(n) && clean) {
-            if (has_pixel) c.slots[7] = {nullptr, program->pixel_ring_buffer, program->pixel_offset};
-            if (has_vertex) c.slots[vertex_slot] = {nullptr, program->vertex_ring_buffer, program->vertex_offset};
+            if (has_pixel)
+                c.slots[7] = {nullptr, program->pixel_ring_buffer, program->pixel_offset,
+                              static_cast<uint32_t>(pixel.totalSize)};
+            if (has_vertex)
+                c.slots[vertex_slot] = {nullptr, program->vertex_ring_buffer, program->vertex_offset,
+                                        static_cast<uint32_t>(vertex.totalSize)};
         } else {
             if (has_pixel) {
                 void* p = AllocateTemporaryConstantBuffer(static_cast<uint32_t>(pixel.totalSize), 7);
@@ -225,14 +229,15 @@ bool RendererImplementationVulkan::BindConstants(PipelineSet&, VkPipelineLayout 
             ranges[i] = b->record.size;
         } else if (slot.ring_buffer != VK_NULL_HANDLE) {
             buffers[i] = slot.ring_buffer;
-            ranges[i] = max_constant_buffer_size_;
+            ranges[i] = VQ_Vulkan_RingConstantRange(slot.size, max_constant_buffer_size_);
             offsets[i] = slot.offset;
         }
         any = any || buffers[i] != VK_NULL_HANDLE;
     }
-    // The set is rewritten when any slot's buffer changed, including a persistent buffer that was
-    // locked again and now reads another version.
-    if (any && (c.uniform_set == VK_NULL_HANDLE || memcmp(buffers, c.uniform_buffers, sizeof(buffers)) != 0)) {
+    // The set is rewritten when any slot's buffer or range changed, including a persistent buffer
+    // that was locked again and now reads another version.
+    if (any && (c.uniform_set == VK_NULL_HANDLE || memcmp(buffers, c.uniform_buffers, sizeof(buffers)) != 0 ||
+                memcmp(ranges, c.uniform_ranges, sizeof(ranges)) != 0)) {
         VkDescriptorSet set = TakeDescriptorSet(c.descriptors[2]);
         if (set == VK_NULL_HANDLE) return false;
         VkDescriptorBufferInfo infos[8];
@@ -255,6 +260,7 @@ bool RendererImplementationVulkan::BindConstants(PipelineSet&, VkPipelineLayout 
         stats_.descriptor_writes += count;
         stats_.uniform_sets_written++;
         memcpy(c.uniform_buffers, buffers, sizeof(buffers));
+        memcpy(c.uniform_ranges, ranges, sizeof(ranges));
         c.uniform_set = set;
     }
     // Bound again only when the set or an offset changed: the binding outlives draws and passes.

@@ -179,6 +179,12 @@ uint32_t VQ_Vulkan_PlaceConstants(vq_vk_constant_cursor_t* cursor, uint32_t size
     return placed;
 }
 
+uint32_t VQ_Vulkan_RingConstantRange(uint32_t size, uint32_t maximum) {
+    if (size == 0 || size > maximum) return maximum;
+    const uint32_t rounded = (size + 255u) / 256u * 256u;
+    return rounded < maximum ? rounded : maximum;
+}
+
 VkSubpassDependency VQ_Vulkan_RenderPassDependency() {
     VkSubpassDependency dependency = {};
     dependency.srcSubpass = VK_SUBPASS_EXTERNAL;

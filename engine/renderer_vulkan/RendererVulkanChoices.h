@@ -88,6 +88,11 @@ struct vq_vk_constant_cursor_t {
 // Places `size` bytes: returns the offset inside chunk `cursor->chunk` (moving to the next
 // chunk when the rest of the current one is too small) and advances the cursor.
 uint32_t VQ_Vulkan_PlaceConstants(vq_vk_constant_cursor_t* cursor, uint32_t size, uint32_t alignment);
+// The descriptor range of `size` constant bytes in the ring: the size rounded up to 256 bytes, at
+// most `maximum`; the whole `maximum` for an unknown (0) size. A CPU device copies a bound range
+// whole into each draw's state whenever its contents or offset change: 64 KiB ranges for blocks of
+// a few hundred bytes made that copy, and the memory behind it, most of a frame on lavapipe.
+uint32_t VQ_Vulkan_RingConstantRange(uint32_t size, uint32_t maximum);
 
 // Mip levels: at most 15, and never more than the full chain of the extent.
 static const uint32_t VQ_VK_MAX_MIP_LEVELS = 15;

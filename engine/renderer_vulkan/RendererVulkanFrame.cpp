@@ -321,6 +321,7 @@ bool RendererImplementationVulkan::StartFrameContext(bool wait_fence) {
     c.ring_used = false;
     for (ConstantSlot& slot : c.slots) slot = ConstantSlot{};
     for (VkBuffer& buffer : c.uniform_buffers) buffer = VK_NULL_HANDLE;
+    for (VkDeviceSize& range : c.uniform_ranges) range = 0;
     c.uniform_set = VK_NULL_HANDLE;
     return true;
 }
@@ -554,6 +555,7 @@ void* RendererImplementationVulkan::AllocateTemporaryConstantBuffer(uint32_t siz
     c.slots[slot].persistent = nullptr;
     c.slots[slot].ring_buffer = c.chunks[cursor.chunk].device;
     c.slots[slot].offset = offset;
+    c.slots[slot].size = size;
     stats_.constant_chunks[frame_index_] = static_cast<uint32_t>(c.chunks.size());
     return c.chunks[cursor.chunk].mapped + offset;
 }
@@ -563,6 +565,7 @@ void RendererImplementationVulkan::SetConstantBuffer(vq_renderer_buffer_t* buffe
     context_->slots[slot].persistent = buffer;
     context_->slots[slot].ring_buffer = VK_NULL_HANDLE;
     context_->slots[slot].offset = 0;
+    context_->slots[slot].size = 0;
 }
 
 void RendererImplementationVulkan::RecordConstantCopies(FrameContext& c) {

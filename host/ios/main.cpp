@@ -106,6 +106,8 @@ std::string ExecutableFolder() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Before any thread: the software device allocates and frees its draws' state every frame.
+    HP_KeepFreedMemory();
     HostOptions options;
     if (!ParseHostOptions(argc, argv, &options)) {
         fprintf(stderr, "kvorn: %s\n%s", options.error.c_str(), HostUsage());

@@ -124,6 +124,12 @@ typedef struct hp_app_delegate_t {
     void (*drawable_resized)(void* user, int width, int height);
 } hp_app_delegate_t;
 
+// Keeps the memory the process frees in its heaps for its next allocations: up to 128 MiB free at a
+// heap's top stays there (the C library's trim threshold). Call it first in main, before any
+// thread starts. 1 when set; 0 when the environment already sets the allocator's thresholds
+// (MALLOC_*_THRESHOLD_, GLIBC_TUNABLES) or the C library has none.
+int HP_KeepFreedMemory(void);
+
 // Installs SIGINT and SIGTERM handlers that only note the request; HP_PumpEvents reports it.
 // Any thread may receive the signal. Call it on the main thread. A shutdown still running the
 // grace time (HP_SetQuitGraceSeconds) after the first signal, or a second signal, ends the process

@@ -246,4 +246,16 @@ TEST(ConstantRing, OffsetsFollowTheDeviceAlignment) {
     }
 }
 
+TEST(ConstantRing, RangesCoverTheBlockNotTheWholeLimit) {
+    struct Case {
+        uint32_t size, maximum, range;
+    } cases[] = {
+        {1, 65536, 256},       {256, 65536, 256},     {257, 65536, 512},     {1040, 65536, 1280},
+        {65536, 65536, 65536}, {65500, 65536, 65536}, {0, 65536, 65536},  // unknown: the whole limit
+        {70000, 65536, 65536}, {300, 16384, 512},     {16300, 16384, 16384},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(VQ_Vulkan_RingConstantRange(c.size, c.maximum), c.range) << c.size << " of " << c.maximum;
+}
+
 }  // namespace

@@ -1,0 +1,210 @@
+// The game's frames side by side with the device's own floor, on the software device.
+//
+// The floor is the bare clear-and-present loop (bench/renderer_vulkan/BareClearLoop.cpp) in a
+// 1280 x 720 window with immediate presentation, measured in this process right before each scene;
+// each scene is one run of the game (`kvorn`) at 1280 x 720 with --uncapped in the same display:
+//   MainMenu       the game as a player starts it; its frames include the loading screen's (about
+//                  two seconds), which the median leaves out at the default frame count
+//   Tutorial       stages/mission-tutorial.xml through the probe's "stage" verb
+//   HeaviestMission the campaign stage with the most actors, the same way
+//   RenderArena    stages/render-arena.xml (79 actors)
+//   RenderArena300 the same stage with soldiers and crates added up to 300 actors
+// The stages are drawn from above their middle; their frame times are reset after 60 warm-up
+// frames. Counters: median_ms (the set time), mean_ms, p99_ms, floor_ms, x_floor (the scene's
+// median over the floor's) and goal (the issue's ratio: menus 1.2, missions 1.5, 300 actors 2).
+// The device runs on LP_NUM_THREADS threads, 2 unless the environment says otherwise.
+// KVORN_BENCH_FRAMES sets the measured frames (default 300); KVORN_BENCH_BINARY runs another build
+// of the game (a side-by-side figure against main). Run it pinned to idle cores:
+//   xvfb-run -a -s "-screen 0 1280x720x24" build/bench/bench_frames
+#include "BareClearLoop.h"
+#include "KvornFrameRun.h"
+#include "SdlTestWindow.h"
+
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace {
+
+const uint32_t kWidth = 1280, kHeight = 720;
+const int kWarmUpFrames = 60;
+const int kArenaActors = 300;
+
+const bool g_threads_set = [] {
+    // Before any Vulkan instance: the device reads it once.
+    setenv("LP_NUM_THREADS", "2", 0);
+    return true;
+}();
+
+int MeasuredFrames() {
+    const char* text = getenv("KVORN_BENCH_FRAMES");
+    const int frames = text ? atoi(text) : 0;
+    return frames > 0 ? frames : 300;
+}
+
+double Median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
+}
+
+// The floor's median frame in ms; 0 without a display or device.
+double FloorMs(std::string* why) {
+    vqtest::SdlTestWindow window(kWidth, kHeight);
+    if (!window.Ok()) {
+        *why = "no display (run under xvfb-run)";
+        return 0;
+    }
+    BareClearLoop loop(window.Host(), kWidth, kHeight, true);
+    if (!loop.Ok()) {
+        *why = "the bare loop did not start";
+        return 0;
+    }
+    std::vector<double> frames;
+    for (int i = 0; i < kWarmUpFrames + MeasuredFrames(); ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        if (!loop.Frame()) {
+            *why = "the bare loop's frame failed";
+            return 0;
+        }
+        window.Pump();
+        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+        if (i >= kWarmUpFrames) frames.push_back(took.count());
+    }
+    return Median(frames);
+}
+
+int ActorCount(const std::string& text) {
+    const std::regex array("<array id=\"actors\">([\\s\\S]*?)</array>");
+    std::smatch m;
+    if (!std::regex_search(text, m, array)) return 0;
+    const std::string body = m[1].str();
+    int nodes = 0;
+    for (size_t at = body.find("<node"); at != std::string::npos; at = body.find("<node", at + 5)) ++nodes;
+    return nodes;
+}
+
+// The campaign stage with the most actors.
+std::string HeaviestMission() {
+    std::string best;
+    int most = -1;
+    const std::filesystem::path folder = std::filesystem::path(VQ_SOURCE_DIR) / "data/base/stages/campaign";
+    std::vector<std::filesystem::path> stages;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+        if (entry.is_regular_file() && entry.path().extension() == ".xml") stages.push_back(entry.path());
+    std::sort(stages.begin(), stages.end());
+    for (const auto& path : stages) {
+        const int actors = ActorCount(KvornReadText(path.string()));
+        if (actors > most) {
+            most = actors;
+            best = "stages/campaign/" + path.filename().string();
+        }
+    }
+    return best;
+}
+
+// The render arena with soldiers and crates on a grid inside its walls, up to `actors` in all;
+// false when the stage cannot be read or written.
+bool WriteCrowdedArena(const std::string& path, int actors) {
+    std::string text = KvornReadText(VQ_SOURCE_DIR "/data/base/stages/render-arena.xml");
+    const size_t end = text.find("</array>", text.find("<array id=\"actors\">"));
+    if (text.empty() || end == std::string::npos) return false;
+    int ref = 0;
+    const std::regex number("ref_number=\"([0-9]+)\"");
+    for (std::sregex_iterator it(text.begin(), text.end(), number), last; it != last; ++it)
+        ref = std::max(ref, atoi((*it)[1].str().c_str()));
+    std::string added;
+    const int missing = actors - ActorCount(text);
+    for (int i = 0; i < missing; ++i) {
+        const int x = 80 + 50 * (i % 17), y = 80 + 45 * (i / 17 % 13);
+        added += " <node ref_number=\"" + std::to_string(++ref) + "\" type=\"" +
+                 (i % 2 ? "actors/crate-wood.xml" : "actors/render-arena-soldier.xml") + "\" x=\"" + std::to_string(x) +
+                 "\" y=\"" + std::to_string(y) + "\" />\n";
+    }
+    text.insert(end, added);
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+    return static_cast<bool>(out);
+}
+
+enum Scene { MAIN_MENU, STAGE, CROWDED_ARENA };
+
+void SceneFrame(benchmark::State& state, Scene scene, const std::string& stage, double goal) {
+    KvornFrameTimes times;
+    double floor_ms = 0;
+    for (auto _ : state) {
+        std::string why;
+        // Right before the scene: a ratio of two runs back to back follows the machine's load
+        // far less than two figures minutes apart.
+        floor_ms = FloorMs(&why);
+        if (floor_ms <= 0) return state.SkipWithError(why.c_str());
+        KvornFrameRun run;
+        std::vector<std::string> extra, expected;
+        int frames = MeasuredFrames();
+        if (scene == MAIN_MENU) {
+            // The loading screen's frames come first: as many again keep them under the median.
+            frames = 2 * frames;
+            expected.push_back("PushScreen 'MainMenu' took");
+        } else {
+            std::string path = stage;
+            if (scene == CROWDED_ARENA) {
+                path = "user://crowded-arena.xml";
+                if (!WriteCrowdedArena(run.Folder() + "/crowded-arena.xml", kArenaActors))
+                    return state.SkipWithError("the crowded arena could not be written");
+            }
+            std::ofstream(run.Folder() + "/probe.txt") << "1 stage " << path << "\n"
+                                                       << kWarmUpFrames << " frametimes reset\n";
+            extra = {"--probe", run.Folder() + "/probe.txt"};
+            expected = {"Probe program: stage '" + path + "' started.", "Probe program: frame times reset."};
+            frames += kWarmUpFrames + 1;
+        }
+        times = run.Measure(extra, frames, expected);
+        if (!times.ok) return state.SkipWithError(times.why.c_str());
+        state.SetIterationTime(times.median_ms / 1000.0);
+    }
+    state.counters["median_ms"] = times.median_ms;
+    state.counters["mean_ms"] = times.mean_ms;
+    state.counters["p99_ms"] = times.p99_ms;
+    state.counters["frames"] = (double)times.frames;
+    state.counters["floor_ms"] = floor_ms;
+    state.counters["x_floor"] = times.median_ms / floor_ms;
+    state.counters["goal"] = goal;
+    state.counters["device_threads"] = atof(getenv("LP_NUM_THREADS") ? getenv("LP_NUM_THREADS") : "0");
+}
+
+const bool g_registered = [] {
+    struct Entry {
+        const char* name;
+        Scene scene;
+        std::string stage;
+        double goal;
+    };
+    const std::string heaviest = HeaviestMission();
+    const Entry entries[] = {
+        {"MainMenu", MAIN_MENU, "", 1.2},           {"Tutorial", STAGE, "stages/mission-tutorial.xml", 1.5},
+        {"HeaviestMission", STAGE, heaviest, 1.5},  {"RenderArena", STAGE, "stages/render-arena.xml", 1.5},
+        {"RenderArena300", CROWDED_ARENA, "", 2.0},
+    };
+    for (const Entry& e : entries) {
+        std::string name = std::string("BM_Frame/") + e.name;
+        if (e.scene == STAGE) name += "/" + e.stage;
+        benchmark::RegisterBenchmark(name.c_str(),
+                                     [e](benchmark::State& state) { SceneFrame(state, e.scene, e.stage, e.goal); })
+            ->Iterations(1)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+    }
+    return true;
+}();
+
+}  // namespace

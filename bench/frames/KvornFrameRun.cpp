@@ -1,0 +1,107 @@
+#include "KvornFrameRun.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+extern char** environ;
+
+namespace {
+
+// Runs argv with its output into a file and waits for it: the exit status, or -1.
+int Run(const std::vector<std::string>& command, const std::string& output) {
+    std::vector<std::string> parts = command;
+    std::vector<char*> argv;
+    for (std::string& part : parts) argv.push_back(&part[0]);
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = -1;
+    int status = -1;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0 && waitpid(pid, &status, 0) == pid)
+        status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    else
+        status = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return status;
+}
+
+}  // namespace
+
+std::string KvornReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+KvornFrameRun::KvornFrameRun() {
+    char folder[] = "/tmp/vqframes-XXXXXX";
+    if (mkdtemp(folder)) folder_ = folder;
+}
+
+KvornFrameTimes KvornFrameRun::Measure(const std::vector<std::string>& extra, int frames,
+                                       const std::vector<std::string>& expected) {
+    KvornFrameTimes times;
+    std::error_code error;
+    if (!getenv("DISPLAY")) {
+        times.why = "no display: run under xvfb-run -a -s \"-screen 0 1280x720x24\"";
+        if (!folder_.empty()) std::filesystem::remove_all(folder_, error);
+        return times;
+    }
+    if (folder_.empty()) {
+        times.why = "no user folder";
+        return times;
+    }
+    // KVORN_BENCH_BINARY: another build of the game (say, of the main branch) in this build's place.
+    const char* binary = getenv("KVORN_BENCH_BINARY");
+    std::vector<std::string> command = {binary && *binary ? binary : VQ_BINARY_DIR "/kvorn",
+                                        "--data",
+                                        VQ_SOURCE_DIR "/data",
+                                        "--user-dir",
+                                        folder_,
+                                        "--size",
+                                        "1280x720",
+                                        "--uncapped",
+                                        "--unattended",
+                                        "--frames",
+                                        std::to_string(frames)};
+    command.insert(command.end(), extra.begin(), extra.end());
+    const int status = Run(command, folder_ + "/output.txt");
+    std::string log;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_ + "/logs", error))
+        if (entry.path().extension() == ".log") log += KvornReadText(entry.path().string());
+    std::smatch m;
+    const std::regex summary(
+        "Frame times: ([0-9]+) frames, mean ([0-9.]+) ms, median ([0-9.]+) ms, 99th percentile ([0-9.]+) ms");
+    if (status != 0) {
+        times.why = "kvorn ended with " + std::to_string(status) + " (" + folder_ + ")";
+        return times;
+    }
+    for (const std::string& line : expected) {
+        if (log.find(line) == std::string::npos) {
+            times.why = "the log lacks \"" + line + "\" (" + folder_ + "/logs)";
+            return times;
+        }
+    }
+    if (!std::regex_search(log, m, summary)) {
+        times.why = "the log holds no frame times (" + folder_ + "/logs)";
+        return times;
+    }
+    times.ok = true;
+    times.frames = atoll(m[1].str().c_str());
+    times.mean_ms = atof(m[2].str().c_str());
+    times.median_ms = atof(m[3].str().c_str());
+    times.p99_ms = atof(m[4].str().c_str());
+    std::filesystem::remove_all(folder_, error);
+    return times;
+}

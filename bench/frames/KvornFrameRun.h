@@ -1,0 +1,30 @@
+// One run of the built game (`kvorn`) at 1280 x 720 with --uncapped in a user folder of its own,
+// and the frame times its log summarises at exit. The display is the caller's (xvfb-run).
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct KvornFrameTimes {
+    bool ok = false;
+    std::string why;  // when not ok: what went wrong, with the kept user folder
+    long long frames = 0;
+    double mean_ms = 0, median_ms = 0, p99_ms = 0;
+};
+
+class KvornFrameRun {
+public:
+    // Makes the user folder (under /tmp); Folder() is empty when that failed.
+    KvornFrameRun();
+    const std::string& Folder() const { return folder_; }
+    // Runs `frames` frames with the extra arguments; every line of `expected` must be in the log.
+    // The folder is removed after a good run and kept for a look after a bad one.
+    KvornFrameTimes Measure(const std::vector<std::string>& extra, int frames,
+                            const std::vector<std::string>& expected);
+
+private:
+    std::string folder_;
+};
+
+// Whole text of a file ("" when it cannot be read).
+std::string KvornReadText(const std::string& path);
