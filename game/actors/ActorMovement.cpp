@@ -300,19 +300,22 @@ void Stage::MoveActor(Actor* actor, const float move[3]) {
                 float hx = pos[0] - cw[0], hy = pos[1] - cw[1];
                 float reach = ActorEdgeReach(c) + r;
                 if (hx * hx + hy * hy > reach * reach) continue;
-                float bandCentre = (moverBand[0] + moverBand[1]) * 0.5f;
-                float bandHalf = fabsf(moverBand[1] - moverBand[0]) * 0.5f;
-                if (fabsf(pos[0] - c->boundsCenter[0]) > r + fabsf(delta[0] / steps) + c->boundsHalfExtents[0] ||
-                    fabsf(pos[1] - c->boundsCenter[1]) > r + fabsf(delta[1] / steps) + c->boundsHalfExtents[1] ||
-                    fabsf(bandCentre - c->boundsCenter[2]) >
-                        bandHalf + fabsf(delta[2] / steps) + c->boundsHalfExtents[2]) {
+                // The quick rejection asks the outline's own box: a static actor's bounds are its
+                // model's, which may be smaller than the outline it collides with (a wall end's post
+                // stands in a full cell's box, and walkers slid into the box past the post).
+                float local[3];
+                ApplyPoint(c->transform.node.inverse_world_matrix, pos, local);
+                float outlineMin[3], outlineMax[3];
+                Edges(c).GetBounds(outlineMin, outlineMax);
+                const float stepX = delta[0] / steps, stepY = delta[1] / steps;
+                const float margin = (r + sqrtf(stepX * stepX + stepY * stepY)) / cs;
+                if (local[0] < outlineMin[0] - margin || local[0] > outlineMax[0] + margin ||
+                    local[1] < outlineMin[1] - margin || local[1] > outlineMax[1] + margin) {
                     ++stats->bounding_box_rejections;
                     continue;
                 }
                 if (!ShouldCollide(actor, c)) continue;
                 ++stats->narrow_phase_tests;
-                float local[3];
-                ApplyPoint(c->transform.node.inverse_world_matrix, pos, local);
                 float push[2];
                 if (!c->type->collider.CollideCircle(local, r / cs, push)) continue;
                 float lp[3] = {push[0], push[1], 0.0f}, wpush[3];

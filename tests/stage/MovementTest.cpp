@@ -1,4 +1,5 @@
 #include <cmath>
+#include <string>
 
 #include "StageStepTestSupport.h"
 #include "actors/ActorCollision.h"
@@ -214,6 +215,47 @@ TEST_F(MovementTest, WallsStopSolidWalkers) {
     Actor* a = Spawn("actors/walker.xml", 90, 100);
     Move(a, 30, 0, 0);
     EXPECT_LE(At(a)[0], 100.0f + 0.05f);
+}
+
+// A walker heading along a wall piece's face, drawn a little into it, is held its radius outside the
+// piece's box, however the piece is turned and whether its model fills the box or not (the shipped
+// wall end's post covers a third of its cell: a rescued hostage once slid past the post into the
+// box and its corner pushed it deeper).
+TEST_F(MovementTest, WalkersAlongAWallPieceStayOutsideItsBox) {
+    struct Case {
+        const char* type;
+        float angle;
+    };
+    const Case cases[] = {
+        {"actors/wall-concrete-end.xml", 0.0f},
+        {"actors/wall-concrete-end.xml", 3.1415927f},
+        {"actors/wall-concrete.xml", 0.0f},
+        {"actors/wall.xml", 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " at angle " + std::to_string(c.angle));
+        float at[3] = {480.0f, 480.0f, 0.0f};
+        Actor* piece = stage->CreateActor(ActorType::Get(c.type, 1), at, 1, c.angle);
+        ASSERT_NE(piece, nullptr);
+        // The box spans 450..510 on both axes; the walker comes from the east, 31 units below its
+        // face, drawn west and 1.5 units north each frame (a route that runs along the face).
+        Actor* a = Spawn("actors/walker.xml", 560.0f, 419.0f);
+        ASSERT_NE(a, nullptr);
+        float deepest = 0.0f;
+        for (int frame = 0; frame < 60; ++frame) {
+            Move(a, -3.0f, 1.5f, 0.0f);
+            const float x = At(a)[0], y = At(a)[1];
+            // How far the walker's circle reaches into the box (the nearest point of the box).
+            const float nx = std::fmax(450.0f, std::fmin(510.0f, x)), ny = std::fmax(450.0f, std::fmin(510.0f, y));
+            const float clearance = std::sqrt((x - nx) * (x - nx) + (y - ny) * (y - ny));
+            const bool inside = x > 450.0f && x < 510.0f && y > 450.0f && y < 510.0f;
+            deepest = std::fmax(deepest, inside ? 20.0f + 30.0f : 20.0f - clearance);
+        }
+        EXPECT_LE(deepest, 0.1f) << "last at " << At(a)[0] << ", " << At(a)[1];
+        EXPECT_LT(At(a)[0], 440.0f) << "the walker slides along the face and past the box";
+        stage->DeleteStageObject(a);
+        stage->DeleteStageObject(piece);
+    }
 }
 
 TEST_F(MovementTest, FloorsBounceAndPitsStop) {
