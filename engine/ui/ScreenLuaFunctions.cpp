@@ -549,6 +549,7 @@ int L_PopScreen(lua_State* L) {
 int L_PopAllScreens(lua_State*) {
     ScreenManagerData& m = ScreenManager::Data();
     for (int i = 0; i < m.stack.Count(); ++i) m.stack[i]->leaving = true;
+    ScreenManager::EndTextEntryUnlessTyping();
     return 0;
 }
 

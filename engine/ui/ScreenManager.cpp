@@ -325,6 +325,7 @@ void ScreenManager::Shutdown() {
 
 void ScreenManager::ResetCursors() {
     for (UICursor& c : Data().cursors) ResetCursor(&c);
+    EndTextEntryUnlessTyping();
 }
 
 void ScreenManager::PushScreen(Screen* screen, int at_depth) {
@@ -403,6 +404,12 @@ void ScreenManager::LeaveScreen(Screen* screen) {
     if (!screen || screen->left) return;
     screen->entered = false;
     screen->left = true;
+    // Its components take no more typing (a reload deletes them next).
+    for (UICursor& c : Data().cursors) {
+        if (c.focus && (c.focus->screen == screen || (screen->ui_set && c.focus->ui_set == screen->ui_set)))
+            c.focus = nullptr;
+    }
+    EndTextEntryUnlessTyping();
     screen->OnLeave();
     screen->OnLeft();
     UISet* set = screen->ui_set;
@@ -421,6 +428,7 @@ Screen* ScreenManager::PopScreen(Screen* screen, bool mark_only) {
     if (!screen) return nullptr;
     if (mark_only) {
         screen->leaving = true;
+        EndTextEntryUnlessTyping();
         return screen;
     }
     ScreenManagerData& m = Data();
@@ -435,6 +443,7 @@ Screen* ScreenManager::PopScreen(Screen* screen, bool mark_only) {
     }
     if (!IsScreenPtrInStack(screen)) return nullptr;
     screen->leaving = true;
+    EndTextEntryUnlessTyping();
     if (screen->in_stack) LeaveScreen(screen);
     screen->fully_entered = false;
     screen->in_stack = false;
@@ -445,6 +454,7 @@ Screen* ScreenManager::PopScreen(Screen* screen, bool mark_only) {
 void ScreenManager::SetScreenLeaving(const char* name) {
     Screen* s = Screen::GetScreen(name);
     if (s) s->leaving = true;
+    EndTextEntryUnlessTyping();
 }
 
 void ScreenManager::SwitchScreen(const char* list) {
@@ -629,6 +639,8 @@ void ScreenManager::StackUpdate(float dt) {
         VQI_UIAutomaticPlayerUpdate(dt);
         FlushPendingDeletes();
     }
+    // A box hidden, or its screen marked leaving, by a script or by the game since the last step.
+    EndTextEntryUnlessTyping();
 }
 
 void ScreenManager::UpdateScreen(Screen* screen, float dt) {
@@ -714,6 +726,7 @@ void ScreenManager::FlushPendingDeletes() {
     }
     for (int i = 0; i < m.pending_deletes.Count(); ++i) delete m.pending_deletes[i];
     m.pending_deletes.Clear();
+    EndTextEntryUnlessTyping();
 }
 
 // ---- Clock and geometry ----------------------------------------------------------------------------------
@@ -1109,9 +1122,11 @@ void ScreenManager::SetUIFocusForCursor(UICursor* cursor, UIComp* component) {
     UIComp* old = cursor->focus;
     if (!m.edit_mode && old && old->screen && cursor->active) old->screen->OnCursorFocusLeave(cursor, old);
     cursor->focus = component;
-    if (!component) return;
+    if (!component) {
+        EndTextEntryUnlessTyping();
+        return;
+    }
     if (!m.edit_mode && component->screen && cursor->active) component->screen->OnCursorFocusEnter(cursor, component);
     component->OnFocus(cursor);
-    if (vq && vq->CallExtension)
-        vq->CallExtension(component->kind == UICOMP_EDITBOX ? "BeginKeyboardInput" : "EndKeyboardInput", nullptr);
+    RequestTextEntryFor(component);
 }

@@ -120,6 +120,9 @@ struct ScreenManagerData {
     float published_projection[16] = {};
     int32_t published_viewport[2] = {0, 0};
     bool has_focus = true;  // the application focus (the input routing sets it)
+    // The UI asked the host for the window's text entry ("BeginKeyboardInput") and has not ended
+    // it since: a focus lost by any path ends it (ScreenManager::EndTextEntryUnlessTyping).
+    bool text_entry_requested = false;
     int32_t popup_counter = 0;
     bool initialised = false;
     nArray<vq_bitmap_t*> screenshot_history;
@@ -222,6 +225,17 @@ public:
     static bool IsCursorFocusOver(const UIComp* component);
     static bool IsCursorLockedTo(const UIComp* component);
     static void SetUIFocusForCursor(UICursor* cursor, UIComp* component);
+    // The edit box that takes what is typed: the first cursor's focus that is an edit box shown on
+    // a screen of the stack that is not leaving; null for none.
+    static UIComp* GetTypingEditbox();
+    // The window's text entry follows the keyboard focus. An edit box taking the focus or clicked
+    // begins it; the others end it unless an edit box still takes what is typed.
+    static void RequestTextEntryFor(const UIComp* component);
+    // Called wherever the focus may be lost (resets of the cursors, pushes, pops, a screen leaving,
+    // deletions, and once a frame for boxes hidden meanwhile): drops the focus of every edit box
+    // that can no longer be typed into, then ends the text entry the UI began when none is left.
+    // Left on, the host would turn the keys of whatever is on screen into text (Alt+E among them).
+    static void EndTextEntryUnlessTyping();
     // The over component of the first active cursor in use; null for none or a kind-0 component.
     static UIComp* GetCompUnderCursor();
     // Requests a mouse cursor shape for this frame ("ARROW", "FINGER_POINT", "SIZE_...").

@@ -45,9 +45,10 @@ void CallExtension(const char* name) {
     if (vq && vq->CallExtension) vq->CallExtension(name, nullptr);
 }
 
-// The keyboard request that follows a focus or click: text entry for an edit box only.
-void RequestKeyboard(const UIComp* component) {
-    CallExtension(component && component->kind == UICOMP_EDITBOX ? "BeginKeyboardInput" : "EndKeyboardInput");
+// An edit box that can be typed into: shown, on a screen of the stack that is not leaving.
+bool TakesTyping(UIComp* c) {
+    if (!c || c->kind != UICOMP_EDITBOX || !c->screen || c->screen->leaving) return false;
+    return ScreenManager::IsScreenPtrInStack(c->screen) && c->IsVisibleInChain();
 }
 
 void PlayAtFullVolume(vq_sound_t* sound) {
@@ -235,15 +236,45 @@ void ScreenManager::SetUIFocus(UIComp* component) {
     if (!component) {
         pointer->idle_time = 0;
         pointer->focus = nullptr;
+        EndTextEntryUnlessTyping();
         return;
     }
     SetUIFocusForCursor(pointer, component);
 }
 
+UIComp* ScreenManager::GetTypingEditbox() {
+    ScreenManagerData& m = Data();
+    for (UICursor& cursor : m.cursors) {
+        if (TakesTyping(cursor.focus)) return cursor.focus;
+    }
+    return nullptr;
+}
+
+void ScreenManager::RequestTextEntryFor(const UIComp* component) {
+    if (!component || component->kind != UICOMP_EDITBOX) {
+        EndTextEntryUnlessTyping();
+        return;
+    }
+    // Asked each time: the host may have ended the entry itself (Return, Escape).
+    Data().text_entry_requested = true;
+    CallExtension("BeginKeyboardInput");
+}
+
+void ScreenManager::EndTextEntryUnlessTyping() {
+    ScreenManagerData& m = Data();
+    if (!m.text_entry_requested) return;
+    for (UICursor& cursor : m.cursors) {
+        if (cursor.focus && cursor.focus->kind == UICOMP_EDITBOX && !TakesTyping(cursor.focus)) cursor.focus = nullptr;
+    }
+    if (GetTypingEditbox()) return;
+    m.text_entry_requested = false;
+    CallExtension("EndKeyboardInput");
+}
+
 void ScreenManager::ClickComp(UIComp* component, UISet* set) {
     if (!ClickGateOpen(component)) return;
     if (set) set->current_component = component;
-    RequestKeyboard(component);
+    RequestTextEntryFor(component);
     PlayAtFullVolume(component->snd_release);
     component->OnClick();
     if (set && set->Has(UISet::ON_CLICK))

@@ -135,17 +135,11 @@ void RoutePointer(const vq_event_t* event, UISet* set, bool down) {
                                                          VQ_EventGetPointerIndex(event), EventX(event), EventY(event));
 }
 
-// The edit box that takes what is typed: the first cursor's focus that is one. Characters and
-// editing keys both go to it alone: another cursor may still hold a box it focused earlier (the
-// keyboard cursor's, after the pointer clicked the next box), and a Backspace must not erase that.
-UIComp* TypingEditbox() {
-    ScreenManagerData& m = ScreenManager::Data();
-    for (int i = 0; i < UI_CURSOR_COUNT; ++i) {
-        UIComp* focus = m.cursors[i].focus;
-        if (focus && focus->kind == UICOMP_EDITBOX) return focus;
-    }
-    return nullptr;
-}
+// The edit box that takes what is typed (ScreenManager::GetTypingEditbox). Characters and editing
+// keys both go to it alone: another cursor may still hold a box it focused earlier (the keyboard
+// cursor's, after the pointer clicked the next box), and a Backspace must not erase that. A hidden
+// box, or one on a leaving screen, takes none: the keys are the screens' again.
+UIComp* TypingEditbox() { return ScreenManager::GetTypingEditbox(); }
 
 void RouteCharacter(const vq_event_t* event) {
     int character = (int8_t)event->small.b[0];

@@ -144,17 +144,9 @@ void ScreenStageEditor::OnEnter() {
 
 void ScreenStageEditor::OnLeave() {
     if (Stage* stage = GetStage()) stage->editor_open = false;
-    // Escape leaves while a box of ours is typed into. Over a running stage nothing is pushed
-    // after us to reset the cursors: the hidden box kept the focus and took the stage's editing
-    // keys (the arrows among them), and a text entry left on turns the stage's letters, Alt+E's
-    // among them, into text. Text not yet applied is dropped with the leave, as Escape means.
-    bool typing = false;
-    for (UICursor& cursor : ScreenManager::Data().cursors) {
-        if (!cursor.focus || cursor.focus->screen != this) continue;
-        typing = typing || cursor.focus->kind == UICOMP_EDITBOX;
-        cursor.focus = nullptr;
-    }
-    if (typing && vq && vq->CallExtension) vq->CallExtension("EndKeyboardInput", nullptr);
+    // Escape leaves while a box of ours is typed into: the screen manager takes the focus off our
+    // boxes and ends the window's text entry as we leave, so the stage beneath gets its keys as
+    // keys. Text not yet applied is dropped with the leave, as Escape means.
 }
 
 void ScreenStageEditor::OnBecameTop() {
@@ -237,12 +229,7 @@ void ScreenStageEditor::OnUpdate(float dt) {
         palette->Update(dt);
     }
     // The camera stays while an edit box has the keys.
-    bool typing = false;
-    for (int i = 0; i < UI_CURSOR_COUNT; ++i) {
-        UIComp* focus = ScreenManager::Data().cursors[i].focus;
-        if (focus && focus->kind == UICOMP_EDITBOX) typing = true;
-    }
-    if (!typing) UpdateCamera(dt);
+    if (!ScreenManager::GetTypingEditbox()) UpdateCamera(dt);
     UpdateObjectEditing(dt);
     if (simulation_runs_left_ > 0 && last_script_.Get()[0]) {
         --simulation_runs_left_;

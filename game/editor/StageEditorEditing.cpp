@@ -94,12 +94,7 @@ float WrapTwoPi(float angle) {
 
 float RoundTo(float value, float step) { return step > 0 ? roundf(value / step) * step : value; }
 
-bool EditBoxHasFocus() {
-    ScreenManagerData& m = ScreenManager::Data();
-    for (int i = 0; i < UI_CURSOR_COUNT; ++i)
-        if (m.cursors[i].focus && m.cursors[i].focus->kind == UICOMP_EDITBOX) return true;
-    return false;
-}
+bool EditBoxHasFocus() { return ScreenManager::GetTypingEditbox() != nullptr; }
 
 }  // namespace
 

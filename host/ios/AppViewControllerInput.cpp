@@ -162,10 +162,12 @@ void AppViewController::pressesEnded(int usage) {
 bool AppViewController::ReachesTextEntryAsKey(int usage) const {
     // Keys that type text arrive as text; the rest (arrows, Home, End, Delete, Escape, the
     // modifiers) and every key held with Control (Ctrl+A, C, V) are the edit box's editing keys.
+    // Left Alt makes commands as well (Alt+E opens the stage editor; the platform layer drops the
+    // text SDL still makes of it); right Alt is AltGr on many layouts, which types characters.
     const int character = HP_KeyCharacter(usage);
     const bool types_text = character >= 32 && character <= 126;
-    const bool control = key_down_[224] || key_down_[228];
-    return GetKeyCode(usage) != -1 && (!types_text || control);
+    const bool command = key_down_[224] || key_down_[228] || key_down_[226];
+    return GetKeyCode(usage) != -1 && (!types_text || command);
 }
 
 void AppViewController::HandleKey(int usage, bool down) {

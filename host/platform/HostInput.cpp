@@ -76,6 +76,54 @@ float StickValue(Sint16 raw) {
 // Mouse events SDL makes from touches are the touches' business.
 bool IgnoredMouse(Uint32 which) { return g_touch_from_mouse || which == SDL_TOUCH_MOUSEID; }
 
+// Modifiers held by simulated keys, reported with each simulated key as SDL reports a real one's.
+Uint16 g_simulated_modifiers;
+
+Uint16 ModifierOf(int scancode) {
+    switch (scancode) {
+        case SDL_SCANCODE_LCTRL:
+            return KMOD_LCTRL;
+        case SDL_SCANCODE_LSHIFT:
+            return KMOD_LSHIFT;
+        case SDL_SCANCODE_LALT:
+            return KMOD_LALT;
+        case SDL_SCANCODE_LGUI:
+            return KMOD_LGUI;
+        case SDL_SCANCODE_RCTRL:
+            return KMOD_RCTRL;
+        case SDL_SCANCODE_RSHIFT:
+            return KMOD_RSHIFT;
+        case SDL_SCANCODE_RALT:
+            return KMOD_RALT;
+        case SDL_SCANCODE_RGUI:
+            return KMOD_RGUI;
+        default:
+            return 0;
+    }
+}
+
+int LowerAscii(int c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; }
+
+// Left Alt held with a key that still types only its own character (Alt+E: "e") is a command, not
+// typing, yet SDL posts that character as text right after the key while text input runs. That
+// text is taken out of the queue: the key reaches the delegate alone (AppViewController passes
+// keys held with left Alt as keys). Right Alt (AltGr on many layouts) and compositions that type
+// another character stay text.
+void DropCommandKeyText(const SDL_KeyboardEvent& key) {
+    const Uint16 mod = key.keysym.mod;
+    if (!(mod & KMOD_LALT) || (mod & (KMOD_RALT | KMOD_MODE)) || !SDL_IsTextInputActive()) return;
+    int32_t scancode;
+    memcpy(&scancode, &key.keysym.scancode, sizeof scancode);
+    const int plain = HP_KeyCharacter(scancode);
+    if (plain < 32 || plain > 126) return;
+    SDL_Event next;
+    if (SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) != 1 || next.type != SDL_TEXTINPUT)
+        return;
+    const char* text = next.text.text;
+    if (!text[0] || text[1] || LowerAscii((unsigned char)text[0]) != LowerAscii(plain)) return;
+    SDL_PeepEvents(&next, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT);
+}
+
 }  // namespace
 
 void HP_SetInputDelegate(const hp_input_delegate_t* delegate) {
@@ -100,6 +148,7 @@ void HPI_StartInput(void) {
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, g_touch_from_mouse ? "1" : "0");
     // SDL starts with text input running; the game asks for it when an edit box wants it.
     SDL_StopTextInput();
+    g_simulated_modifiers = 0;
     for (OpenPad& pad : g_pads) pad = OpenPad{nullptr, -1};
     if (g_controllers_enabled && !g_controllers_started) {
         // Pads present now are announced by SDL's first device-added events.
@@ -120,6 +169,7 @@ bool HPI_HandleInputEvent(const SDL_Event* event) {
     switch (event->type) {
         case SDL_KEYDOWN:
         case SDL_KEYUP:
+            if (event->type == SDL_KEYDOWN) DropCommandKeyText(event->key);
             if (event->key.repeat) return true;
             if (g_input.key) {
                 // Read as a plain number: a queued event may carry any value, not only SDL's.
@@ -274,6 +324,11 @@ int HP_SimulateKey(int scancode, int down, int repeat) {
     const int32_t code = scancode;  // any number, as a broken device might send
     static_assert(sizeof(event.key.keysym.scancode) == sizeof code, "scancode is 32 bits");
     memcpy(&event.key.keysym.scancode, &code, sizeof code);
+    if (down)
+        g_simulated_modifiers |= ModifierOf(scancode);
+    else
+        g_simulated_modifiers &= (Uint16)~ModifierOf(scancode);
+    event.key.keysym.mod = g_simulated_modifiers;
     return Push(&event);
 }
 

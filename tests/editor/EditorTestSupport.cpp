@@ -18,6 +18,7 @@
 #include "filesystem/FileSystemSetup.h"
 #include "framework/FrameworkScreens.h"
 #include "graphics/GraphicsService.h"
+#include "render/Model.h"
 #include "script/LuaManager.h"
 #include "stage/StageObjectPools.h"
 #include "ui/Screen.h"
@@ -70,6 +71,9 @@ void EditorTest::TearDown() {
     WeaponType::DeleteAll();
     ScreenManager::Shutdown();
     while (Screen* left = Screen::GetScreenByIndex(0)) delete left;
+    // As the program ends: the models go before the renderer. The built meshes ("box") outlive
+    // their references, and their buffers would name the next test's renderer's freed records.
+    ModelManager::Get()->Shutdown();
     AllScreensPreloaded = false;
     LuaManager::ResetForTests();
     VQI_ResetUIMetrics();

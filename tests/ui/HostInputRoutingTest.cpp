@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <string>
+#include <vector>
 
 #include "ScreenTestSupport.h"
 #include "UIScriptSupport.h"
@@ -27,7 +28,20 @@ const float kFrame = 1.0f / 13;
 
 bool SupportsKeyboardAndMouse(const char* name) { return strcmp(name, "KEYBOARD") == 0 || strcmp(name, "MOUSE") == 0; }
 
-int ToScreenManager(const vq_event_t* event) { return ScreenManager::HandleEvent(event); }
+// The key presses that reached the screens as keys (engine codes).
+std::vector<int> g_keys_down;
+
+int ToScreenManager(const vq_event_t* event) {
+    if (event->type == VQ_EVENT_KEY_DOWN) g_keys_down.push_back(event->small.i);
+    return ScreenManager::HandleEvent(event);
+}
+
+bool KeyReached(int code) {
+    for (int key : g_keys_down) {
+        if (key == code) return true;
+    }
+    return false;
+}
 
 class HostGalleryTest : public ScreenTest {
 protected:
@@ -123,6 +137,21 @@ protected:
         HP_SimulateKey(usage, 1, 0);
         HP_SimulateKey(usage, 0, 0);
     }
+    // A click on the lists screen's name box, then "abc" typed into it.
+    UICompEditbox* TypeIntoTheNameBox() {
+        auto* name = dynamic_cast<UICompEditbox*>(Comp("GalleryLists", "Name"));
+        if (!name) return nullptr;
+        float x, y;
+        Centre(name, &x, &y);
+        QuickClick(x, y);
+        Frames(3);
+        EXPECT_TRUE(VQI_IsKeyboardShown()) << "the click on the name box opens text entry";
+        name->SetText(nullptr);
+        HP_SimulateText("abc");
+        Frame();
+        EXPECT_STREQ(name->GetText(), "abc");
+        return name;
+    }
 
     hp_window_t* window_ = nullptr;
     hp_frame_timer_t timer_;
@@ -210,6 +239,72 @@ TEST_F(HostGalleryTest, ShiftHomeSelectsTheTypedTextForTheNextCharacter) {
     EXPECT_STREQ(name->GetText(), "x");
     EXPECT_EQ(CountLog("Gallery: Name x"), 1);
     EXPECT_FALSE(VQI_IsKeyboardShown());
+}
+
+// The name box typed into loses the keyboard focus by a push over its screen, by its screen's pop
+// or by a reset of the cursors: the window's text entry ends with it, and the next E reaches the
+// screens as a key (left on, the host turned it into text for no box: Alt+E opened no editor).
+TEST_F(HostGalleryTest, TextEntryEndsWithTheFocusAndTheNextKeyIsAKey) {
+    const struct {
+        const char* way;
+        void (*lose)();
+    } cases[] = {
+        {"a push", [] { ScreenManager::PushScreenByName("GalleryCover", 0); }},
+        {"a pop", [] { ScreenManager::PopScreen(Screen::FindScreen("GalleryLists"), true); }},
+        {"a reset of the cursors", [] { ScreenManager::ResetCursors(); }},
+    };
+    for (const auto& c : cases) {
+        Open("GalleryMenu");
+        Open("GalleryLists");
+        UICompEditbox* name = TypeIntoTheNameBox();
+        ASSERT_NE(name, nullptr);
+        c.lose();
+        Frames(30);
+        EXPECT_FALSE(VQI_IsKeyboardShown()) << c.way;
+        EXPECT_FALSE(HP_IsTextInputActive()) << c.way;
+        g_keys_down.clear();
+        HP_SimulateKey(8, 1, 0);  // E
+        HP_SimulateText("e");     // what the window system would make of it were text entry on
+        Frame();
+        EXPECT_TRUE(KeyReached(69)) << c.way;
+        HP_SimulateKey(8, 0, 0);
+        Frame();
+        EXPECT_STREQ(name->GetText(), "abc") << c.way;
+        ScreenManager::PopAllScreens();
+        Frames(2);
+    }
+}
+
+// While a box is typed into, left Alt with a letter is a command: the letter reaches the screens
+// as a key, and the text the window system still makes of it types nothing. Right Alt (AltGr)
+// types its character as before, and its letter stays text.
+TEST_F(HostGalleryTest, LeftAltWithALetterIsAKeyWhileTypingAndAltGrTypes) {
+    Open("GalleryLists");
+    UICompEditbox* name = TypeIntoTheNameBox();
+    ASSERT_NE(name, nullptr);
+    const struct {
+        int alt, usage, code;
+        const char* text;
+        bool key;
+        const char* typed;
+    } cases[] = {
+        {226, 8, 69, "e", true, "abc"},     // left Alt + E
+        {230, 20, 81, "@", false, "abc@"},  // AltGr + Q on a layout where it types @
+        {0, 8, 69, "e", false, "abc@e"},    // E alone types
+    };
+    for (const auto& c : cases) {
+        g_keys_down.clear();
+        if (c.alt) HP_SimulateKey(c.alt, 1, 0);
+        HP_SimulateKey(c.usage, 1, 0);
+        HP_SimulateText(c.text);
+        Frame();
+        HP_SimulateKey(c.usage, 0, 0);
+        if (c.alt) HP_SimulateKey(c.alt, 0, 0);
+        Frames(2);
+        EXPECT_EQ(KeyReached(c.code), c.key) << c.alt << " " << c.text;
+        EXPECT_STREQ(name->GetText(), c.typed) << c.alt << " " << c.text;
+        EXPECT_TRUE(VQI_IsKeyboardShown()) << "the box keeps the focus";
+    }
 }
 
 }  // namespace

@@ -669,6 +669,98 @@ TEST_F(InputRoutingTest, WidgetsAskTheManagerAboutScreensCursorsAndClicks) {
     EXPECT_EQ(top->clicked, std::vector<std::string>{"Box"});
 }
 
+std::vector<std::string> g_keyboard_calls;
+
+int CountCalls(const char* name) {
+    int n = 0;
+    for (const std::string& call : g_keyboard_calls) n += call == name;
+    return n;
+}
+
+// The window's text entry follows the keyboard focus: however an edit box that is typed into
+// loses it (a push, a pop, a reset of the cursors, its screen leaving, the box hidden, removed or
+// the focus moved or cleared), the entry the UI began ends, unless another edit box takes what is
+// typed; a key then reaches the top screen, and no box takes characters.
+TEST_F(InputRoutingTest, TextEntryEndsWhenTheFocusLeavesTheEditBoxesWhateverTheWay) {
+    InitManager();
+    vq_api_t table = vq ? *vq : vq_api_t();
+    table.CallExtension = [](const char* name, const char*) -> const char* {
+        if (strstr(name, "KeyboardInput")) g_keyboard_calls.push_back(name);
+        return nullptr;
+    };
+    vq_api_t* saved = vq;
+    vq = &table;
+    struct Screens {
+        InputScreen *below, *typing;
+        UIComp *box, *other_box, *button;
+    };
+    const struct Case {
+        const char* way;
+        void (*lose)(Screens& s);
+        bool ends;
+        const char* top;  // the screen the key reaches: "below", "typing" or "over"
+    } cases[] = {
+        {"a push", [](Screens&) {}, true, "over"},
+        {"a pop", [](Screens& s) { ScreenManager::PopScreen(s.typing, true); }, true, "below"},
+        {"a pop at once", [](Screens& s) { ScreenManager::PopScreen(s.typing, false); }, true, "below"},
+        {"a reset of the cursors", [](Screens&) { ScreenManager::ResetCursors(); }, true, "typing"},
+        {"leaving by name", [](Screens& s) { ScreenManager::SetScreenLeaving(s.typing->GetName()); }, true, "below"},
+        {"the box hidden", [](Screens& s) { s.box->visible = false; }, true, "typing"},
+        {"the box removed", [](Screens& s) { s.typing->ui_set->RemoveComp(s.box); }, true, "typing"},
+        {"the focus cleared",
+         [](Screens&) { ScreenManager::SetUIFocusForCursor(&ScreenManager::Data().cursors[0], nullptr); }, true,
+         "typing"},
+        {"the pointer's focus cleared", [](Screens&) { ScreenManager::SetUIFocus(nullptr); }, true, "typing"},
+        {"the focus on a button",
+         [](Screens& s) { ScreenManager::SetUIFocusForCursor(&ScreenManager::Data().cursors[0], s.button); }, true,
+         "typing"},
+        {"another box focused",
+         [](Screens& s) { ScreenManager::SetUIFocusForCursor(&ScreenManager::Data().cursors[0], s.other_box); }, false,
+         "typing"},
+        {"a button focused while another cursor keeps a box",
+         [](Screens& s) {
+             ScreenManager::SetUIFocusForCursor(&ScreenManager::Data().cursors[1], s.other_box);
+             ScreenManager::SetUIFocusForCursor(&ScreenManager::Data().cursors[0], s.button);
+         },
+         false, "typing"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const std::string at = std::to_string(n++);
+        Screens s;
+        s.below = Push(("Below" + at).c_str());
+        s.typing = Push(("Typing" + at).c_str());
+        s.box = UIWidget_Create(UICOMP_EDITBOX);
+        s.other_box = UIWidget_Create(UICOMP_EDITBOX);
+        s.button = Add(s.typing, "Button", 300, 300);
+        s.typing->ui_set->Add(s.box);
+        s.typing->ui_set->Add(s.other_box);
+        g_keyboard_calls.clear();
+        ScreenManager::SetUIFocusForCursor(&ScreenManager::Data().cursors[0], s.box);
+        ASSERT_EQ(ScreenManager::GetTypingEditbox(), s.box) << c.way;
+        ASSERT_EQ(CountCalls("BeginKeyboardInput"), 1) << c.way;
+        InputScreen* over = strcmp(c.top, "over") == 0 ? Push(("Over" + at).c_str()) : nullptr;
+        c.lose(s);
+        for (int i = 0; i < 20; ++i) ScreenManager::Update(0.1f);
+        EXPECT_EQ(CountCalls("EndKeyboardInput"), c.ends ? 1 : 0) << c.way;
+        if (c.ends) {
+            EXPECT_EQ(ScreenManager::GetTypingEditbox(), nullptr) << c.way;
+            EXPECT_EQ(g_keyboard_calls.back(), "EndKeyboardInput") << c.way;
+        } else {
+            EXPECT_EQ(ScreenManager::GetTypingEditbox(), s.other_box) << c.way;
+        }
+        InputScreen* top = over ? over : strcmp(c.top, "below") == 0 ? s.below : s.typing;
+        ASSERT_EQ(ScreenManager::PeekScreen(0), top) << c.way;
+        Send(KeyEvent(VQ_EVENT_KEY_DOWN, 69));
+        EXPECT_NE(Log(top).find("key E;"), std::string::npos) << c.way;
+        ScreenManager::Data().cursors[1].focus = nullptr;
+        ScreenManager::PopAllScreens();
+        ScreenManager::Update(0.1f);
+        ASSERT_EQ(ScreenManager::PeekScreen(0), nullptr);
+    }
+    vq = saved;
+}
+
 // The shipped lists screen of the gallery driven through the input routing.
 class GalleryListsTest : public GalleryInputTest {
 protected:

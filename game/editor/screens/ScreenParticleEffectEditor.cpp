@@ -221,8 +221,7 @@ void ScreenParticleEffectEditor::OnUpdate(float dt) {
     }
     particle_system_.Update(dt);
     UpdateTooltip();
-    UIComp* focus = ScreenManager::Data().cursors[0].focus;
-    if ((focus && focus->kind == UICOMP_EDITBOX) || ScreenManager::PeekScreen(0) != this) return;
+    if (ScreenManager::GetTypingEditbox() || ScreenManager::PeekScreen(0) != this) return;
     UpdateCamera(dt);
     const float step = 100.0f * dt;
     if (Held('A')) spawn_point_[0] -= step;
