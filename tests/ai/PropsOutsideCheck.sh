@@ -4,7 +4,7 @@
 # play stages/test/props.xml. By the position trace ("--features TRACE_PLAYER") the hero walks to
 # (200, 300), below the plane lane (y 120, 100 up): two window dumps 0.5 s apart (stage time, as
 # every pause here) differ along it while a quiet stretch of floor stays the same. He walks on to (900, 560), south of the six birds
-# (600 to 1200 at y 480); the trace gives the nearest bird's place on the screen, and from it the
+# (600 to 1200 at y 480); the trace gives the latest-placed bird's place on the screen, and from it the
 # others' (the camera follows the hero, rotated: a step of 120 east along the row shows as 135 right
 # and 41 up). A press of the left button (held 0.5 s) aimed beside the birds fires the pistol (the
 # trace says "Player shot fired"), whose report scares the first of them and, through it, the whole
@@ -41,10 +41,12 @@ if [ "${2:-}" = "--drive" ]; then
         xwd -silent -id "$kvorn_window" > "$run/lane2.xwd" || { kvorn_stop; exit 1; }
     kvorn_walk_to 900 560 || { kvorn_stop; exit 1; }
     kvorn_stage_sleep 2
-    foe=$(find "$run/game" -name "*.log" -type f -exec grep -h "Player 0 nearest foe 'actors/test/bird.xml'" {} + |
+    # The latest bird the trace placed (each foe is placed every quarter second): the nearest foe
+    # may be another by now, and an older line holds an older camera.
+    foe=$(find "$run/game" -name "*.log" -type f -exec grep -h "Player 0 foe 'actors/test/bird.xml'" {} + |
         tail -n 1 | sed 's/.* at (\([-0-9.]*\), \([-0-9.]*\)) screen .* feet (\([-0-9]*\), \([-0-9]*\)).*/\1 \2 \3 \4/')
     [ -n "$foe" ] || { echo "no bird traced near the hero"; kvorn_stop; exit 1; }
-    echo "the hero at $(kvorn_hero_at); nearest bird (x y screen-x screen-y): $foe"
+    echo "the hero at $(kvorn_hero_at); a bird (x y screen-x screen-y): $foe"
     : > "$run/birds.txt"
     for x in 600 720 840 960 1080 1200; do
         # shellcheck disable=SC2086
