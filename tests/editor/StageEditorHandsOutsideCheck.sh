@@ -18,24 +18,7 @@ for tool in xdotool xvfb-run python3; do
     command -v "$tool" > /dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
 . "$here/../support/KvornRunTestSupport.sh"
-
-# A click as a person makes it: press, a tenth of a second, release.
-click() {
-    xdotool mousemove --window "$window" "$1" "$2" && sleep 0.3 && xdotool mousedown 1 && sleep 0.1 &&
-        xdotool mouseup 1 && sleep 0.5
-}
-alt_e() {
-    xdotool keydown alt && sleep 0.3 && xdotool key e && sleep 0.3 && xdotool keyup alt
-}
-# Tab_Stage, Save; the saved file copied to $1 and the report's popup (the COUNTth) closed.
-save_to() {
-    rm -f "$saved"
-    click 1193 24 && click 1000 176 && kvorn_until 30 test -s "$saved" || { echo "no save for $1"; return 1; }
-    sleep 1
-    cp "$saved" "$1"
-    kvorn_wait_entered EditorPopup 30 "$2" || { echo "no save report"; return 1; }
-    click 435 462 && kvorn_game_sleep 1
-}
+. "$here/EditorCheckSupport.sh"
 
 if [ "${3:-}" = "--drive" ]; then
     work="$4"
@@ -80,21 +63,7 @@ if [ "${3:-}" = "--drive" ]; then
     exit 0
 fi
 
-kvorn_workspace
-export HOME="$work" XDG_DATA_HOME="$work/xdg" XDG_STATE_HOME="$work/state" XDG_CACHE_HOME="$work/cache"
-export ALSOFT_DRIVERS=null
-cp -r "$root/data" "$work/D"
-cat > "$work/D/developer.xml" <<'XML'
-<?xml version="1.0" encoding="UTF-8"?>
-<root>
-  <array id="PARAMETERS">
-    <node id="DEVELOPER" developer_mode="false" logging="true" logging_verbose_level="INFO" console="true" />
-  </array>
-</root>
-XML
-mkdir -p "$work/D/base/stages/ci" "$work/T"
-cp "$root/tests/fixtures/editor/one-crate.xml" "$work/D/base/stages/ci/"
-kvorn_intro_data "$work/D" "$work/R" stages/ci/one-crate.xml || exit 1
+editor_one_crate_workspace "$root" || exit 1
 
 timeout 500 xvfb-run -a -s "-screen 0 1280x720x24" sh "$0" "$kvorn" "$root" --drive "$work" ||
     { tail -n 40 "$work/out.txt"; exit 1; }

@@ -18,17 +18,7 @@ for tool in xdotool xvfb-run xwd python3; do
     command -v "$tool" > /dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
 . "$here/../support/KvornRunTestSupport.sh"
-
-# A click as a person makes it: press, a tenth of a second, release, at the layout's centre.
-click() {
-    xdotool mousemove --window "$window" "$1" "$2" && sleep 0.3 && xdotool mousedown 1 && sleep 0.1 &&
-        xdotool mouseup 1 && sleep 0.5
-}
-
-# Alt held while E is pressed, as a person does it: the game reads the held key on its frames.
-alt_e() {
-    xdotool keydown alt && sleep 0.3 && xdotool key e && sleep 0.3 && xdotool keyup alt
-}
+. "$here/EditorCheckSupport.sh"
 
 if [ "${4:-}" = "--drive" ]; then
     work="$5"

@@ -17,12 +17,7 @@ for tool in xdotool xvfb-run; do
     command -v "$tool" > /dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
 . "$here/../support/KvornRunTestSupport.sh"
-
-# A click as a person makes it: press, a tenth of a second, release, at the layout's centre.
-click() {
-    xdotool mousemove --window "$window" "$1" "$2" && sleep 0.3 && xdotool mousedown 1 && sleep 0.1 &&
-        xdotool mouseup 1 && sleep 0.5
-}
+. "$here/EditorCheckSupport.sh"
 
 # A drag from one point to another in a few steps, the button held throughout.
 drag() {
@@ -34,19 +29,6 @@ drag() {
     sleep 0.3 && xdotool mouseup 1 && sleep 0.5
 }
 
-alt_e() {
-    xdotool keydown alt && sleep 0.3 && xdotool key e && sleep 0.3 && xdotool keyup alt
-}
-
-# Tab_Stage, Save; the saved file copied to $1 and the report's popup (the COUNTth) closed.
-save_to() {
-    rm -f "$saved"
-    click 1193 24 && click 1000 176 && kvorn_until 30 test -s "$saved" || { echo "no save for $1"; return 1; }
-    sleep 1
-    cp "$saved" "$1"
-    kvorn_wait_entered EditorPopup 30 "$2" || { echo "no save report"; return 1; }
-    click 435 462 && kvorn_game_sleep 1
-}
 
 if [ "${4:-}" = "--drive" ]; then
     work="$5"

@@ -13,15 +13,8 @@ for tool in xdotool xvfb-run xwd python3; do
     command -v "$tool" > /dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
 . "$here/../support/KvornRunTestSupport.sh"
+. "$here/EditorCheckSupport.sh"
 
-# A click as a person makes it: press, a tenth of a second, release.
-click() {
-    xdotool mousemove --window "$window" "$1" "$2" && sleep 0.3 && xdotool mousedown 1 && sleep 0.1 &&
-        xdotool mouseup 1 && sleep 0.5
-}
-alt_e() {
-    xdotool keydown alt && sleep 0.3 && xdotool key e && sleep 0.3 && xdotool keyup alt
-}
 if [ "${3:-}" = "--drive" ]; then
     work="$4"
     kvorn_start "$work/T" "$work/out.txt" "$kvorn" --size 1280x720 --data "$work/R" --user-dir "$work/T"
@@ -43,21 +36,7 @@ if [ "${3:-}" = "--drive" ]; then
     exit 0
 fi
 
-kvorn_workspace
-export HOME="$work" XDG_DATA_HOME="$work/xdg" XDG_STATE_HOME="$work/state" XDG_CACHE_HOME="$work/cache"
-export ALSOFT_DRIVERS=null
-cp -r "$root/data" "$work/D"
-cat > "$work/D/developer.xml" <<'XML'
-<?xml version="1.0" encoding="UTF-8"?>
-<root>
-  <array id="PARAMETERS">
-    <node id="DEVELOPER" developer_mode="false" logging="true" logging_verbose_level="INFO" console="true" />
-  </array>
-</root>
-XML
-mkdir -p "$work/D/base/stages/ci" "$work/T"
-cp "$root/tests/fixtures/editor/one-crate.xml" "$work/D/base/stages/ci/"
-kvorn_intro_data "$work/D" "$work/R" stages/ci/one-crate.xml || exit 1
+editor_one_crate_workspace "$root" || exit 1
 timeout 500 xvfb-run -a -s "-screen 0 1280x720x24" sh "$0" "$kvorn" "$root" --drive "$work" ||
     { tail -n 40 "$work/out.txt"; exit 1; }
 python3 - "$work" "$here/../framework" <<'PY'
