@@ -3,8 +3,9 @@
 # what would be heard: the main menu's "Intro" is clicked (press, 0.1 s, release) and the start
 # stage, which names no track, begins. The game picks an in-game track once the level is set up
 # ("Playing next 'music/in-game/..." after "Total level init took"); the capture is loud from 1.2 s
-# after the stage started, and window dumps from +0.8 s show the white now-playing caption in its
-# box while it holds (until +2.4 s) and none there at +3.5 s. A second run whose profile bans every track hears no track from 2.2 s on: at most a
+# after the stage started, and window dumps from +0.8 s after the track's start show the white
+# now-playing caption in its box while it holds (until +2.4 s) and none there in a frame drawn
+# after +3.5 s. A second run whose profile bans every track hears no track from 2.2 s on: at most a
 # third of its 0.1 s windows sound (the stage's own short effects).
 set -u
 kvorn="$1"
@@ -54,6 +55,10 @@ if [ "${2:-}" = "--drive" ]; then
     start_ms=$(date +%s%3N)
     capture_bytes > "$run/start-bytes.txt"
     if [ "${5:-}" = music ]; then
+        # The caption's three seconds run on the wall clock from the track's start, which a loaded
+        # machine reaches a few frames after the level's: the dumps count from there.
+        kvorn_wait_line "Playing next 'music/in-game/" 20 || { kvorn_stop; exit 1; }
+        start_ms=$(date +%s%3N)
         # Window dumps take a while on a loaded machine: as many as fit while the caption holds.
         sleep_until 0.8
         n=0
@@ -63,6 +68,9 @@ if [ "${2:-}" = "--drive" ]; then
             xwd -silent -id "$window" > "$run/caption-$n.xwd" && echo "$n $at" >> "$run/caption-at.txt"
         done
         sleep_until 3.5
+        # A slow frame shows in the window long after it was drawn: two more quarters of the game's
+        # clock make sure the dump shows a frame drawn after +3.5 s.
+        kvorn_clock_tick && kvorn_clock_tick
         echo "$(since_start)" > "$run/after-at.txt"
         xwd -silent -id "$window" > "$run/after.xwd"
     fi
