@@ -1,7 +1,9 @@
 // The game's frames side by side with the device's own floor, on the software device.
 //
-// The floor is the bare clear-and-present loop (bench/renderer_vulkan/BareClearLoop.cpp) in a
-// 1280 x 720 window with immediate presentation, measured in this process right before each scene;
+// The floor is the device clearing a 1280 x 720 picture and presenting it the way the game does on a
+// CPU device (the window's shared-memory put), measured in this process right before each scene,
+// with the bare clear-and-present loop through the swapchain (bench/renderer_vulkan/BareClearLoop.cpp,
+// immediate) beside it as swapchain_loop_ms;
 // each scene is one run of the game (`kvorn`) at 1280 x 720 with --uncapped in the same display:
 //   MainMenu       the game as a player starts it; its frames include the loading screen's (about
 //                  two seconds), which the median leaves out at the default frame count
@@ -10,7 +12,7 @@
 //   RenderArena    stages/render-arena.xml (79 actors)
 //   RenderArena300 the same stage with soldiers and crates added up to 300 actors
 // The stages are drawn from above their middle; their frame times are reset after 60 warm-up
-// frames. Counters: median_ms (the set time), mean_ms, p99_ms, floor_ms, x_floor (the scene's
+// frames. Counters: median_ms (the set time), mean_ms, p99_ms, floor_ms, swapchain_loop_ms, x_floor (the scene's
 // median over the floor's) and goal (the ratio: menus 1.2, missions 1.5, 300 actors 2).
 // The device runs on LP_NUM_THREADS threads, 2 unless the environment says otherwise.
 // KVORN_BENCH_FRAMES sets the measured frames (default 300); KVORN_BENCH_BINARY runs another build
@@ -19,6 +21,7 @@
 #include "BareClearLoop.h"
 #include "KvornFrameRun.h"
 #include "SdlTestWindow.h"
+#include "renderer_vulkan/RendererImplementationVulkan.h"
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -57,30 +60,59 @@ double Median(std::vector<double> values) {
     return n % 2 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
 }
 
-// The floor's median frame in ms; 0 without a display or device.
-double FloorMs(std::string* why) {
-    vqtest::SdlTestWindow window(kWidth, kHeight);
-    if (!window.Ok()) {
-        *why = "no display (run under xvfb-run)";
-        return 0;
-    }
-    BareClearLoop loop(window.Host(), kWidth, kHeight, true);
-    if (!loop.Ok()) {
-        *why = "the bare loop did not start";
-        return 0;
-    }
+// The median of `count` timed frames after the warm-up; 0 when a frame fails.
+template <typename FrameFn>
+double MedianFrameMs(vqtest::SdlTestWindow& window, FrameFn frame) {
     std::vector<double> frames;
     for (int i = 0; i < kWarmUpFrames + MeasuredFrames(); ++i) {
         const auto start = std::chrono::steady_clock::now();
-        if (!loop.Frame()) {
-            *why = "the bare loop's frame failed";
-            return 0;
-        }
+        if (!frame()) return 0;
         window.Pump();
         const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
         if (i >= kWarmUpFrames) frames.push_back(took.count());
     }
     return Median(frames);
+}
+
+// The floor's median frame in ms: the device clearing a 1280 x 720 picture and handing it to the
+// window the way the game does on a CPU device (the window's shared-memory put); 0 without a
+// display or device.
+double FloorMs(std::string* why) {
+    vqtest::SdlTestWindow window(kWidth, kHeight, true);
+    if (!window.Ok()) {
+        *why = "no display (run under xvfb-run)";
+        return 0;
+    }
+    RendererImplementationVulkan renderer(window.Host(), "bench_frames");
+    vq_renderer_platform_t platform = {window.Host(), 0};
+    vq_display_parameters_t display = {static_cast<int32_t>(kWidth), static_cast<int32_t>(kHeight), 1};
+    if (!renderer.Init(nullptr, &platform, &display)) {
+        *why = "the renderer did not start";
+        return 0;
+    }
+    vq_render_targets_t back_buffer = {};
+    const float color[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    const double ms = MedianFrameMs(window, [&] {
+        renderer.BeginFrame(0);
+        renderer.SetRenderTargets(&back_buffer);
+        renderer.SetViewport(0, 0, kWidth, kHeight);
+        renderer.ClearDepth(1.0f);
+        renderer.Clear(color);
+        renderer.EndFrame();
+        return true;
+    });
+    if (ms <= 0) *why = "the floor's frame failed";
+    return ms;
+}
+
+// The bare clear-and-present loop through the device's swapchain (immediate), no engine code: the
+// floor before the game presented through the window; kept as a figure beside the floor.
+double SwapchainLoopMs() {
+    vqtest::SdlTestWindow window(kWidth, kHeight);
+    if (!window.Ok()) return 0;
+    BareClearLoop loop(window.Host(), kWidth, kHeight, true);
+    if (!loop.Ok()) return 0;
+    return MedianFrameMs(window, [&] { return loop.Frame(); });
 }
 
 int ActorCount(const std::string& text) {
@@ -141,13 +173,14 @@ enum Scene { MAIN_MENU, STAGE, CROWDED_ARENA };
 
 void SceneFrame(benchmark::State& state, Scene scene, const std::string& stage, double goal) {
     KvornFrameTimes times;
-    double floor_ms = 0;
+    double floor_ms = 0, swapchain_ms = 0;
     for (auto _ : state) {
         std::string why;
         // Right before the scene: a ratio of two runs back to back follows the machine's load
         // far less than two figures minutes apart.
         floor_ms = FloorMs(&why);
         if (floor_ms <= 0) return state.SkipWithError(why.c_str());
+        swapchain_ms = SwapchainLoopMs();
         KvornFrameRun run;
         std::vector<std::string> extra, expected;
         int frames = MeasuredFrames();
@@ -177,6 +210,7 @@ void SceneFrame(benchmark::State& state, Scene scene, const std::string& stage, 
     state.counters["p99_ms"] = times.p99_ms;
     state.counters["frames"] = (double)times.frames;
     state.counters["floor_ms"] = floor_ms;
+    state.counters["swapchain_loop_ms"] = swapchain_ms;
     state.counters["x_floor"] = times.median_ms / floor_ms;
     state.counters["goal"] = goal;
     state.counters["device_threads"] = atof(getenv("LP_NUM_THREADS") ? getenv("LP_NUM_THREADS") : "0");
