@@ -44,7 +44,10 @@ void SoundImplementation::ThreadSleep() {
 
 SoundSystem::~SoundSystem() {
     thread_running_ = 0;
+    VQI_RaiseSignal(thread_wake_);
     if (thread_.joinable()) thread_.join();
+    VQI_DestroySignal(thread_wake_);
+    thread_wake_ = nullptr;
     delete implementation_;
     implementation_ = nullptr;
     channels_.clear();
@@ -69,6 +72,7 @@ void SoundSystem::Initialize() {
     for (SoundChannel& channel : channels_) implementation_->InitializeChannel(&channel);
 
     thread_running_ = 1;
+    if (!thread_wake_) thread_wake_ = VQI_CreateSignal();
     if (thread_enabled_) thread_ = std::thread(&SoundSystem::ThreadMain, this);
 }
 
@@ -147,6 +151,7 @@ int32_t SoundSystem::StartSound(bool music, vq_sound_t* sound, bool looping, flo
             return 0;
         }
         data->last_start = (int32_t)Now();
+        VQI_RaiseSignal(thread_wake_);
     }
     if (music) return 1;
     uint64_t size = channels_.size();
@@ -207,10 +212,12 @@ void SoundSystem::UpdateChannel(SoundChannel* channel, float dt) {
         return;
     }
     channel->playing = implementation_->Play(channel) ? 1 : 0;
-    if (channel->playing)
+    if (channel->playing) {
         channel->sample_data->last_start = (int32_t)Now();
-    else
+        VQI_RaiseSignal(thread_wake_);
+    } else {
         ClearChannel(channel);
+    }
 }
 
 void SoundSystem::PlayMusic(vq_sound_t* sound, float volume, float fade_in) {
@@ -369,30 +376,37 @@ bool SoundSystem::ReloadSound(vq_sound_t* sound) {
 }
 
 void SoundSystem::ThreadMain() {
+    VQI_SetSystemThreadName("VQ sound");
     {
         std::lock_guard<std::mutex> guard(lock_);
         implementation_->OnThreadStart();
     }
     while (thread_running_.load()) {
         implementation_->ThreadSleep();
-        RunThreadPass();
+        // With no channel playing there is nothing to feed or retire until a sound starts (its
+        // start raises the signal) or the thread is stopped.
+        if (RunThreadPass() == 0 && thread_running_.load()) VQI_WaitForSignal(thread_wake_, -1);
     }
     std::lock_guard<std::mutex> guard(lock_);
     implementation_->OnThreadEnd();
 }
 
-void SoundSystem::RunThreadPass() {
+int SoundSystem::RunThreadPass() {
+    int playing = 0;
     for (size_t i = 0; i < channels_.size(); i++) {
         std::lock_guard<std::mutex> guard(lock_);
         SoundChannel* channel = &channels_[i];
         if (channel->playing && !implementation_->UpdateChannel(channel)) ClearChannel(channel);
+        playing += channel->playing;
     }
     implementation_->OnThreadPass(&lock_, this);
+    return playing;
 }
 
 void SoundSystem::StopThread() {
     // Joined before any lock is taken: the thread takes the lock once per channel.
     thread_running_ = 0;
+    VQI_RaiseSignal(thread_wake_);
     if (thread_.joinable()) thread_.join();
 }
 

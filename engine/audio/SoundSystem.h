@@ -1,6 +1,7 @@
 // The sound system: the engine's one sound front. It owns the back end, the channel table
 // (channel 0 plays music), the sample data of the loaded sounds, one plain lock and the sound
-// thread that keeps the playing channels fed.
+// thread that keeps the playing channels fed: a pass every thread interval while a channel plays,
+// and a blocking wait while none does.
 //
 // Locks: `lock` guards the channels, the pending music, the master volume and every sound's data
 // pointer; the engine mutex GET_SOUND guards the sound cache. Whoever needs both takes GET_SOUND
@@ -18,6 +19,8 @@
 #include "audio/SoundData.h"
 #include "audio/SoundImplementation.h"
 #include "audio/vq_sound.h"
+
+struct vq_signal_t;
 
 class SoundSystem {
 public:
@@ -57,8 +60,9 @@ public:
     void ClearChannel(SoundChannel* channel);
     // Resolves a handle to its channel; null when it no longer resolves. Lock held.
     SoundChannel* ResolveHandle(int32_t handle);
-    // One pass of the sound thread (also run directly by tests that keep the thread off).
-    void RunThreadPass();
+    // One pass of the sound thread (also run directly by tests that keep the thread off); answers
+    // the number of channels still playing after it. With none the thread waits for a start.
+    int RunThreadPass();
 
     std::mutex& GetLock() { return lock_; }
     SoundImplementation* GetImplementation() { return implementation_; }
@@ -96,6 +100,7 @@ private:
     std::mutex lock_;
     vq_sound_t* pending_music_ = nullptr;
     std::thread thread_;
+    vq_signal_t* thread_wake_ = nullptr;  // raised when a channel starts playing and to stop the thread
     float master_volume_ = 1.0f;
     float pending_fade_in_ = 0.0f;
     float pending_volume_ = 0.0f;

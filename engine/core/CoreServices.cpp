@@ -13,6 +13,7 @@
 
 #include "core/Log.h"
 #include "core/StringUtil.h"
+#include "core/Threading.h"
 #include "core/vq_api.h"
 
 namespace {
@@ -221,6 +222,8 @@ void VQ_SignalShutdown() {
     }
     uint8_t* flag = s_programShutdownFlag;
     if (flag) *flag = 1;
+    // Threads that wait for work or for time to pass look at the request now, not at their next look.
+    VQI_WakeForShutdown();
 }
 
 bool VQ_IsShutdownRequested() { return s_shutdown; }

@@ -6,15 +6,23 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <thread>
 #include <vector>
 
+#include "core/CoreServices.h"
 #include "core/EngineFlags.h"
 #include "core/Log.h"
 #include "core/StringUtil.h"
+
+struct vq_signal_t {
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool raised = false;
+};
 
 namespace {
 
@@ -57,6 +65,7 @@ struct ThreadPool {
 struct ThreadingState {
     std::mutex registryMutex;  // registry and id counter
     std::vector<ThreadRecord> registry;
+    std::condition_variable registryShrank;  // with registryMutex: a thread has ended
     uint32_t nextId = 2;
     bool threadsLeftRunning = false;
 
@@ -73,6 +82,10 @@ struct ThreadingState {
     bool mainQueueStopped = false;
 
     ThreadPool pool;
+
+    std::mutex signalsMutex;  // the signal list, and the shutdown sleepers' wake
+    std::vector<vq_signal_t*> signals;
+    std::condition_variable shutdownWake;
 
     ThreadingState() : pool(VQI_ComputeWorkerCount((int)std::thread::hardware_concurrency())) {}
 };
@@ -118,6 +131,7 @@ void OnThreadExit(ThreadContext* ctx) {
             }
         }
     }
+    s.registryShrank.notify_all();
     if (!found) VQ_Log(1, "A thread is about to exit, but no record exists of the thread.");
 }
 
@@ -126,6 +140,7 @@ void* ThreadEntry(void* p) {
     ThreadContext* ctx = &t_context;
     ctx->id = record->id;
     ctx->name.Set(record->name);
+    VQI_SetSystemThreadName(record->name);
     {
         ThreadingState& s = State();
         std::lock_guard<std::mutex> lock(s.registryMutex);
@@ -140,6 +155,7 @@ void* ThreadEntry(void* p) {
 
 void WorkerMain(ThreadPool* pool, int index) {
     t_context.name.Format("Thread Pool %i", index);
+    VQI_SetSystemThreadName(t_context.name.Get());
     std::unique_lock<std::mutex> lock(pool->mutex);
     for (;;) {
         if (!pool->jobs.empty()) {
@@ -185,6 +201,13 @@ const char* VQI_GetCurrentThreadName() {
 }
 
 void VQI_InitMainThread() { t_context.id = 1; }
+
+void VQI_SetSystemThreadName(const char* name) {
+    if (!name || !*name) return;
+    char shortName[16];
+    snprintf(shortName, sizeof shortName, "%s", name);
+    pthread_setname_np(pthread_self(), shortName);
+}
 
 uint32_t VQ_Threading_CreateThread(const char* name, vq_thread_func_t function, void* argument, uint32_t flags) {
     if (!name && VQ_IsDeveloperModeEnabled())
@@ -456,12 +479,11 @@ bool VQI_WaitForThreads(int checks) {
     }
     if (waiting == 0) return true;
     VQ_Log(3, "Waiting for %zu threads to exit...", waiting);
-    for (int i = 0; i < checks; ++i) {
-        {
-            std::lock_guard<std::mutex> lock(s.registryMutex);
-            if (s.registry.empty()) return true;
-        }
-        VQ_Threading_Sleep(100);
+    {
+        // Each check is a wait of up to 100 ms that the last thread's end cuts short.
+        std::unique_lock<std::mutex> lock(s.registryMutex);
+        for (int i = 0; i < checks && !s.registry.empty(); ++i)
+            s.registryShrank.wait_for(lock, std::chrono::milliseconds(100), [&s] { return s.registry.empty(); });
     }
     std::vector<ThreadRecord> left;
     {
@@ -550,3 +572,68 @@ bool VQI_IsShutdownPending() {
 void VQI_NoteEventsPumped() { g_lastShutdownPoll = MonotonicNanoseconds(); }
 
 void VQI_SetShutdownPoll(vq_shutdown_poll_t poll) { g_shutdownPoll.store(poll, std::memory_order_relaxed); }
+
+vq_signal_t* VQI_CreateSignal() {
+    vq_signal_t* signal = new vq_signal_t();
+    ThreadingState& s = State();
+    std::lock_guard<std::mutex> lock(s.signalsMutex);
+    s.signals.push_back(signal);
+    return signal;
+}
+
+void VQI_DestroySignal(vq_signal_t* signal) {
+    if (!signal) return;
+    ThreadingState& s = State();
+    {
+        std::lock_guard<std::mutex> lock(s.signalsMutex);
+        for (size_t i = 0; i < s.signals.size(); ++i) {
+            if (s.signals[i] == signal) {
+                s.signals.erase(s.signals.begin() + (long)i);
+                break;
+            }
+        }
+    }
+    delete signal;
+}
+
+void VQI_RaiseSignal(vq_signal_t* signal) {
+    if (!signal) return;
+    {
+        std::lock_guard<std::mutex> lock(signal->mutex);
+        signal->raised = true;
+    }
+    signal->wake.notify_all();
+}
+
+int VQI_WaitForSignal(vq_signal_t* signal, int32_t milliseconds) {
+    if (!signal) return 0;
+    std::unique_lock<std::mutex> lock(signal->mutex);
+    if (milliseconds < 0) {
+        signal->wake.wait(lock, [signal] { return signal->raised; });
+    } else if (!signal->wake.wait_for(lock, std::chrono::milliseconds(milliseconds),
+                                      [signal] { return signal->raised; })) {
+        return 0;
+    }
+    signal->raised = false;
+    return 1;
+}
+
+int VQI_SleepUnlessShutdown(int32_t milliseconds) {
+    ThreadingState& s = State();
+    std::unique_lock<std::mutex> lock(s.signalsMutex);
+    if (VQ_IsShutdownRequested()) return 0;
+    if (milliseconds <= 0) return 1;
+    // The shutdown flag is set before its wake takes this mutex: it cannot slip in unseen.
+    return s.shutdownWake.wait_for(lock, std::chrono::milliseconds(milliseconds),
+                                   [] { return VQ_IsShutdownRequested(); })
+               ? 0
+               : 1;
+}
+
+void VQI_WakeForShutdown() {
+    ThreadingState& s = State();
+    std::lock_guard<std::mutex> lock(s.signalsMutex);
+    s.shutdownWake.notify_all();
+    // Raised under the list's lock, so that none is destroyed meanwhile.
+    for (vq_signal_t* signal : s.signals) VQI_RaiseSignal(signal);
+}

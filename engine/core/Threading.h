@@ -51,6 +51,9 @@ ThreadContext* VQI_GetThreadContext();
 const char* VQI_GetCurrentThreadName();
 // Marks the calling thread as the main thread (id 1). The very first step of start-up.
 void VQI_InitMainThread();
+// Gives the calling thread its name in the system's lists (`top -H`, debuggers), cut to the
+// system's 15 characters; empty or null names are ignored. Engine threads get theirs at creation.
+void VQI_SetSystemThreadName(const char* name);
 
 // The threading sub-table operations, in slot order.
 uint32_t VQ_Threading_CreateThread(const char* name, vq_thread_func_t function, void* argument, uint32_t flags);
@@ -120,10 +123,29 @@ int VQI_GetEngineLockWaiters();
 // the frame, a plain sleep.
 void VQI_SleepReleasingEngineLock(int32_t milliseconds);
 
+// A wake-up for a thread with nothing to do, so that it blocks instead of looking again every few
+// milliseconds: it waits until another thread raises the signal, its time-out passes or the engine
+// shuts down (VQ_SignalShutdown raises every signal once, so each waiter looks at its own state).
+// A raise is kept until a wait takes it: a raise before the wait is not lost. One waiter per signal.
+struct vq_signal_t;
+vq_signal_t* VQI_CreateSignal();
+// Null is ignored. No thread may still wait on it.
+void VQI_DestroySignal(vq_signal_t* signal);
+// Any thread.
+void VQI_RaiseSignal(vq_signal_t* signal);
+// Blocks until the signal is raised (1, lowering it) or `milliseconds` pass (0); a negative time
+// waits without a time-out. A null signal answers 0 at once.
+int VQI_WaitForSignal(vq_signal_t* signal, int32_t milliseconds);
+// Sleeps `milliseconds`, cut short when the engine shuts down: 1 when the whole time passed, 0 when a
+// shutdown was or became pending (VQ_IsShutdownRequested).
+int VQI_SleepUnlessShutdown(int32_t milliseconds);
+// The shutdown's wake (VQ_SignalShutdown): ends every VQI_SleepUnlessShutdown and raises every signal.
+void VQI_WakeForShutdown();
+
 // Runs the calls queued for the main thread (once per frame, after Update).
 void VQI_RunMainThreadCalls();
-// Shutdown: stops the call queue and the pool, waits (checks x 100 ms) for engine threads and
-// lists those left running. True when none remain.
+// Shutdown: stops the call queue and the pool, waits (checks x 100 ms at most, returning as soon
+// as the last one ends) for engine threads and lists those left running. True when none remain.
 bool VQI_WaitForThreads(int checks = 60);
 // Reopens the call queue and the pool after VQI_WaitForThreads, for an engine started again in
 // the same process (tests do); thread ids start again at 2 when no engine thread is registered.

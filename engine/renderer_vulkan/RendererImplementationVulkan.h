@@ -689,7 +689,7 @@ private:
     std::vector<PendingPixels> staging_pool_;  // guarded by the queue lock
     VkDeviceSize staging_pool_bytes_ = 0;
     std::atomic<uint64_t> upload_clock_{0};
-    std::atomic<uint32_t> upload_queued_{0};  // jobs waiting to be recorded, for the worker's short spin
+    std::atomic<uint32_t> upload_queued_{0};  // jobs waiting to be recorded: a handover wakes the worker for them
     std::mutex image_pool_lock_;
     std::vector<PooledImage> image_pool_;  // guarded by image_pool_lock_
     VkDeviceSize image_pool_bytes_ = 0;

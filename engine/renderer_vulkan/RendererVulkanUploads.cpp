@@ -3,10 +3,10 @@
 // staging command buffer, which the frame submits ahead of its drawing.
 #include "renderer_vulkan/RendererImplementationVulkan.h"
 
+#include "core/Threading.h"
 #include "renderer_vulkan/ImageLoaderImplementation.h"
 #include "renderer_vulkan/RendererVulkanErrors.h"
 
-#include <chrono>
 #include <string.h>
 #include <thread>
 
@@ -16,9 +16,6 @@ namespace {
 const VkDeviceSize kStagingPoolBytes = 32u << 20;
 // Images of destroyed pixel textures kept for reuse.
 const VkDeviceSize kImagePoolBytes = 32u << 20;
-// How long the worker looks for more jobs before it sleeps: textures come in bursts, and waking
-// a sleeping thread costs more than recording a copy.
-const auto kWorkerSpin = std::chrono::microseconds(100);
 
 }  // namespace
 
@@ -441,8 +438,10 @@ void RendererImplementationVulkan::WakeUploadWorker() {
 }
 
 void RendererImplementationVulkan::UploadWorkerMain() {
+    // Woken only by a queued job, a frame's command buffer with jobs waiting for it, a withdrawal
+    // or the stop: with nothing to record the worker blocks, it never looks again on its own.
+    VQI_SetSystemThreadName("VQ upload");
     std::unique_lock<std::mutex> wait(upload_wait_lock_);
-    bool spun = false;
     for (;;) {
         if (!upload_running_) return;
         bool recorded = false;
@@ -457,23 +456,11 @@ void RendererImplementationVulkan::UploadWorkerMain() {
             upload_queued_ = 0;
         }
         if (recorded) {
-            spun = false;
             wait.unlock();
             upload_done_.notify_all();
             wait.lock();
             continue;
         }
-        if (upload_cmd_ != VK_NULL_HANDLE && !spun) {
-            // A frame is open: look for the next job a little longer, without the lock, before
-            // sleeping; then everything is looked at again under the lock.
-            spun = true;
-            wait.unlock();
-            auto until = std::chrono::steady_clock::now() + kWorkerSpin;
-            while (upload_queued_.load() == 0 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
-            wait.lock();
-            continue;
-        }
-        spun = false;
         upload_work_.wait(wait);
     }
 }
@@ -497,7 +484,9 @@ void RendererImplementationVulkan::HandOverUploadCommandBuffer(FrameContext& con
         std::lock_guard<std::mutex> guard(upload_wait_lock_);
         upload_cmd_ = context.staging;
     }
-    upload_work_.notify_one();
+    // Only jobs that waited for a command buffer need the worker now: a frame without uploads
+    // leaves it asleep. A job queued after this look wakes it itself, and finds the buffer set.
+    if (upload_queued_.load() > 0) upload_work_.notify_one();
 }
 
 void RendererImplementationVulkan::WithdrawUploadCommandBuffer() {

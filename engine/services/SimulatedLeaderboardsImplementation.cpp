@@ -41,7 +41,8 @@ bool StartsWith(const char* text, const char* prefix) { return strncmp(text, pre
 
 void AnswerThread(void* argument) {
     SimulatedAnswer* answer = (SimulatedAnswer*)argument;
-    VQ_Threading_Sleep(answer->delay);
+    // The network's delay; a shutdown does not wait for it (the engine waits for this thread).
+    VQI_SleepUnlessShutdown(answer->delay);
     const char* filter = VQI_LeaderboardFilterName(answer->filter);
     if (answer->status == 1) {
         if (answer->count > 0) {

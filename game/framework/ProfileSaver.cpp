@@ -29,8 +29,6 @@ typedef std::chrono::steady_clock Clock;
 
 // Bursts of saves of one file within this time become one write.
 const std::chrono::milliseconds kDelay(400);
-// How often a waiting saver looks whether the engine shuts down.
-const std::chrono::milliseconds kShutdownPoll(20);
 
 struct Job {
     ProfileSaver::JobKind kind;
@@ -42,7 +40,10 @@ struct Job {
 
 struct SaverState {
     std::mutex mutex;
-    std::condition_variable changed;
+    std::condition_variable changed;  // the saver's end, for those who wait for it
+    // The saver's wake while its first job is not due: a new job, a flush, or the engine's
+    // shutdown (which raises every signal), so that it never has to look on its own.
+    vq_signal_t* wake = VQI_CreateSignal();
     std::deque<Job*> waiting;
     bool thread_running = false;
     bool running_job = false;
@@ -197,8 +198,10 @@ void SaverThread(void*) {
         if (!s.flush && !ShutdownRequested()) {
             Clock::time_point now = Clock::now();
             if (now < head->due) {
-                Clock::time_point wake = head->due < now + kShutdownPoll ? head->due : now + kShutdownPoll;
-                s.changed.wait_until(lock, wake);
+                int32_t wait_ms = (int32_t)std::chrono::ceil<std::chrono::milliseconds>(head->due - now).count();
+                lock.unlock();
+                VQI_WaitForSignal(s.wake, wait_ms);
+                lock.lock();
                 continue;
             }
         }
@@ -275,7 +278,7 @@ void Queue(JobKind kind, const char* path, TextBuffer* data, bool scrambled) {
             return;
         }
     }
-    s.changed.notify_all();
+    VQI_RaiseSignal(s.wake);
 }
 
 bool RunInline(JobKind kind, const char* path, const void* bytes, size_t length, bool scrambled) {
@@ -294,11 +297,11 @@ void Flush() {
     if (!s.thread_running) return;
     if (t_saving_depth > 0) {
         s.flush = true;  // the saver needs the lock this thread holds: it writes once that is free
-        s.changed.notify_all();
+        VQI_RaiseSignal(s.wake);
         return;
     }
     s.flush = true;
-    s.changed.notify_all();
+    VQI_RaiseSignal(s.wake);
     s.changed.wait(lock, [&s] { return !s.thread_running; });
 }
 

@@ -2,7 +2,11 @@
 // with an injected clock and the sound thread's passes run by hand.
 #include <math.h>
 
+#include <chrono>
+
+#include "../support/ThreadActivity.h"
 #include "AudioTestSupport.h"
+#include "core/Threading.h"
 
 using namespace audiotest;
 
@@ -200,4 +204,52 @@ TEST_F(SoundSystemChannels, ChannelThatCannotStopKeepsItsSound) {
     Frame(0.3f);
     EXPECT_FALSE(VQ_Audio_IsChannelAlive(h));
     EXPECT_EQ(VQ_Audio_GetChannelSound(h), nullptr);
+}
+
+namespace {
+
+SoundImplementation* MakeThreadedRecording() { return new RecordingSoundImplementation(); }
+
+// The recording back end with the sound thread running, as in the game.
+class SoundThread : public AudioTest {
+protected:
+    void SetUp() override {
+        start_system_ = false;
+        AudioTest::SetUp();
+        system_->SetImplementationFactory(MakeThreadedRecording);
+        system_->SetThreadEnabled(true);
+        system_->Initialize();
+        thread_ = thread_activity::WaitForThread("VQ sound");
+        ASSERT_NE(thread_, 0);
+    }
+    bool AliveWithin(int32_t handle, int milliseconds) {
+        for (int i = 0; i < milliseconds && VQ_Audio_IsChannelAlive(handle); ++i) VQ_Threading_Sleep(1);
+        return VQ_Audio_IsChannelAlive(handle);
+    }
+    pid_t thread_ = 0;
+};
+
+}  // namespace
+
+// With nothing playing the sound thread blocks instead of passing over the channels every 5 ms; a
+// sound's start wakes it, it keeps the channel fed while it plays and retires it when it ends, and
+// it stops at once when asked.
+TEST_F(SoundThread, SleepsWhileNothingPlaysAndWakesForASound) {
+    VQ_Threading_Sleep(20);  // the start's passes are over
+    thread_activity::Sample idle = thread_activity::During(thread_, [] { VQ_Threading_Sleep(300); });
+    ASSERT_TRUE(idle.ok);
+    EXPECT_LE(idle.sleeps, 2) << "an idle sound thread looked " << idle.sleeps << " times in 300 ms";
+
+    int32_t h = VQ_Audio_PlaySound(VQ_Audio_LoadSound("sfx/test/tone-440"), 1.0f, 0.0f, 1.0f);
+    ASSERT_NE(h, 0);
+    thread_activity::Sample playing = thread_activity::During(thread_, [] { VQ_Threading_Sleep(100); });
+    EXPECT_GE(playing.sleeps, 5) << "a playing channel is looked after every thread interval";
+    EXPECT_TRUE(VQ_Audio_IsChannelAlive(h));
+    Rec().update_ok = false;  // the back end says the sound has ended
+    EXPECT_FALSE(AliveWithin(h, 2000)) << "the thread retires the ended channel";
+
+    VQ_Threading_Sleep(20);
+    auto start = std::chrono::steady_clock::now();
+    system_->Shutdown(false);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << "the idle thread stops at once";
 }

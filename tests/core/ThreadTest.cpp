@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -8,6 +9,8 @@
 
 #include "CoreTestSupport.h"
 #include "LaunchFailure.h"
+#include "../support/ThreadActivity.h"
+#include "core/CoreServices.h"
 
 namespace {
 void WaitFor(const std::atomic<bool>& flag) {
@@ -337,4 +340,99 @@ TEST(Threads, ShutdownRequestIsSharedAndThePollIsAskedOnTheMainThreadOnly) {
     EXPECT_EQ(g_shutdown_polls.load(), 1);
     VQI_SetShutdownPoll(nullptr);
     VQI_ClearShutdownRequest();
+}
+
+// The shutdown's wait for engine threads ends when the last one does, not at its next 100 ms look.
+TEST(Threads, TheShutdownWaitEndsWhenTheLastThreadEnds) {
+    VQI_InitMainThread();
+    int64_t fastest_ms = 1000000;
+    for (int round = 0; round < 5; ++round) {
+        VQI_RestartThreading();
+        static std::atomic<bool> started;
+        started = false;
+        auto brief = [](void*) {
+            started = true;
+            VQ_Threading_Sleep(10);
+        };
+        ASSERT_NE(VQ_Threading_CreateThread("Brief", brief, nullptr, 0), 0u);
+        WaitFor(started);  // registered: the wait has a thread to wait for
+        auto start = std::chrono::steady_clock::now();
+        EXPECT_TRUE(VQI_WaitForThreads(60));
+        int64_t ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        if (ms < fastest_ms) fastest_ms = ms;
+    }
+    VQI_RestartThreading();
+    // The thread lives 10 ms; the quickest of five waits shows the wake, whatever the machine's load.
+    EXPECT_LT(fastest_ms, 60);
+}
+
+// A signal: a raise is kept until a wait takes it, a wait without one times out, and a thread
+// blocked on it without a time-out is woken by a raise from another thread.
+TEST(Signals, ARaiseIsKeptUntilAWaitTakesItAndWakesABlockedThread) {
+    EXPECT_EQ(VQI_WaitForSignal(nullptr, 10), 0);
+    VQI_RaiseSignal(nullptr);
+    VQI_DestroySignal(nullptr);
+    vq_signal_t* signal = VQI_CreateSignal();
+    VQI_RaiseSignal(signal);
+    VQI_RaiseSignal(signal);
+    EXPECT_EQ(VQI_WaitForSignal(signal, 0), 1);
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(VQI_WaitForSignal(signal, 30), 0);  // both raises were one, and it was taken
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(30));
+    std::atomic<int> answer{-1};
+    std::thread waiter([&] { answer = VQI_WaitForSignal(signal, -1); });
+    VQ_Threading_Sleep(20);
+    EXPECT_EQ(answer.load(), -1);
+    VQI_RaiseSignal(signal);
+    waiter.join();
+    EXPECT_EQ(answer.load(), 1);
+    VQI_DestroySignal(signal);
+}
+
+// A thread waiting on a signal blocks: it does not wake up while nothing raises it.
+TEST(Signals, AWaitingThreadStaysAsleep) {
+    vq_signal_t* signal = VQI_CreateSignal();
+    std::thread waiter([signal] {
+        VQI_SetSystemThreadName("SignalWaiter");
+        VQI_WaitForSignal(signal, -1);
+    });
+    pid_t tid = thread_activity::WaitForThread("SignalWaiter");
+    ASSERT_NE(tid, 0);
+    VQ_Threading_Sleep(20);
+    thread_activity::Sample idle = thread_activity::During(tid, [] { VQ_Threading_Sleep(300); });
+    ASSERT_TRUE(idle.ok);
+    EXPECT_LE(idle.sleeps, 1);
+    VQI_RaiseSignal(signal);
+    waiter.join();
+    VQI_DestroySignal(signal);
+}
+
+// The engine's shutdown wakes every waiter at once: a thread blocked on a signal without a time-out
+// and one in a minute-long sleep that a shutdown cuts short. In a child process, since the shutdown
+// cannot be taken back and the other cases share this one.
+TEST(Signals, ShutdownWakesEveryWaiterAndCutsTheSleeps) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            alarm(20);  // a waiter the shutdown does not wake ends the child instead of hanging it
+            VQI_InitMainThread();
+            vq_signal_t* signal = VQI_CreateSignal();
+            std::atomic<int> woke{-1};
+            std::atomic<int> slept{-1};
+            std::thread waiter([&] { woke = VQI_WaitForSignal(signal, -1); });
+            std::thread sleeper([&] { slept = VQI_SleepUnlessShutdown(60000); });
+            VQ_Threading_Sleep(50);
+            if (woke != -1 || slept != -1) _exit(3);
+            auto start = std::chrono::steady_clock::now();
+            VQ_SignalShutdown();
+            waiter.join();
+            sleeper.join();
+            if (std::chrono::steady_clock::now() - start > std::chrono::seconds(5)) _exit(4);
+            if (woke != 1 || slept != 0) _exit(5);
+            // Once the shutdown is pending a sleep ends at once.
+            if (VQI_SleepUnlessShutdown(60000) != 0) _exit(6);
+            _exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }

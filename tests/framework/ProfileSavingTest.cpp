@@ -12,8 +12,10 @@
 #include <thread>
 
 #include "../script/LuaTestSupport.h"
+#include "../support/ThreadActivity.h"
 #include "FrameworkTestSupport.h"
 #include "audio/AudioManager.h"
+#include "core/Threading.h"
 #include "data/SaveScrambler.h"
 #include "framework/FeatureManager.h"
 #include "framework/Profile.h"
@@ -318,3 +320,35 @@ TEST_F(ProfileSavingTest, WritesCreateTheirFolder) {
 }
 
 }  // namespace
+
+// While a save waits out its delay the saver sleeps until it is due (it used to look every 20 ms
+// whether the engine was shutting down); the engine's shutdown wakes it and the file is written
+// at once instead of when due.
+TEST_F(ProfileSavingTest, TheSaverSleepsThroughTheDelayAndTheShutdownWakesIt) {
+    ProfileSaver::SetShutdownQuery(TestShutdown);
+    Start("A");
+    SaveAndWait();
+    Active()->SetValue("A", "b", "v", "asleep");
+    ProfileManager::SaveAllProfiles();
+    pid_t saver = thread_activity::WaitForThread("ProfileSave");
+    ASSERT_NE(saver, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));  // the queueing's own wakes are over
+    thread_activity::Sample waiting =
+        thread_activity::During(saver, [] { std::this_thread::sleep_for(std::chrono::milliseconds(250)); });
+    ASSERT_TRUE(waiting.ok);
+    EXPECT_LE(waiting.sleeps, 3) << "the waiting saver woke " << waiting.sleeps << " times in 250 ms";
+    ProfileSaver::WaitUntilIdle();
+
+    Active()->SetValue("A", "b", "v", "woken");
+    auto saved = std::chrono::steady_clock::now();
+    ProfileManager::SaveAllProfiles();
+    ASSERT_NE(thread_activity::WaitForThread("ProfileSave"), 0);
+    g_shutdown = true;
+    VQI_WakeForShutdown();  // what the engine's shutdown signal does, without ending this process's engine
+    while (ProfileSaver::GetPendingCount() > 0 && std::chrono::steady_clock::now() - saved < std::chrono::seconds(5))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_LT(std::chrono::steady_clock::now() - saved, std::chrono::milliseconds(350))
+        << "written when due, not at once";
+    EXPECT_NE(ReadHostFile(UserPath("profiles/0.xml")).find("woken"), std::string::npos);
+    g_shutdown = false;
+}

@@ -1,5 +1,6 @@
 #include "renderer_vulkan/RendererImplementationVulkan.h"
 #include "VulkanTestSupport.h"
+#include "../support/ThreadActivity.h"
 
 #include <gtest/gtest.h>
 
@@ -360,4 +361,39 @@ TEST_F(Frames, RenderTargetCopiedInsideAndAfterTheFrame) {
     EmptyFrame();  // frames go on after the copies
     renderer->ReleaseTexture(target.texture);
     renderer->ReleaseTexture(r16.texture);
+}
+
+// The upload worker blocks through frames that upload nothing (it used to be woken by every frame
+// and to look for jobs a while before sleeping again), and a texture made between frames or inside
+// one is still recorded into that frame's copies.
+TEST_F(Frames, TheUploadWorkerSleepsThroughFramesWithoutUploads) {
+    pid_t worker = thread_activity::WaitForThread("VQ upload");
+    ASSERT_NE(worker, 0);
+    for (int i = 0; i < 3; i++) EmptyFrame();
+    thread_activity::Sample idle = thread_activity::During(worker, [this] {
+        for (int i = 0; i < 30; i++) EmptyFrame();
+    });
+    ASSERT_TRUE(idle.ok);
+    EXPECT_LE(idle.sleeps, 3) << "the worker woke " << idle.sleeps << " times in 30 frames without uploads";
+
+    const uint32_t texels[4] = {0xFF0000FF, 0xFF00FF00, 0xFFFF0000, 0xFFFFFFFF};
+    auto make_texture = [this, &texels]() {
+        vq_bitmap_t bitmap = {};
+        vq_texture_lock_t lock = renderer->LockTexturePixels(&bitmap, 2, 2);
+        memcpy(lock.pixels, texels, sizeof texels);
+        return static_cast<vq_vk_texture_t*>(
+            renderer->CreateTextureFromPixels(&bitmap, 2, 2, lock.pixels, lock.pitch, false));
+    };
+    vq_vk_texture_t* between = make_texture();
+    ASSERT_NE(between, nullptr);
+    renderer->BeginFrame(0);
+    vq_vk_texture_t* inside = make_texture();
+    ASSERT_NE(inside, nullptr);
+    ASSERT_TRUE(renderer->SetRenderTargets(&back_buffer));
+    EXPECT_TRUE(renderer->EndFrame());
+    EXPECT_EQ(between->state, 6) << "queued before the frame: recorded when the frame handed its copies over";
+    EXPECT_EQ(inside->state, 6) << "queued inside the frame: recorded before the frame ended";
+    renderer->ReleaseTexture(between);
+    renderer->ReleaseTexture(inside);
+    EmptyFrame();
 }

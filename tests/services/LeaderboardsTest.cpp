@@ -15,8 +15,10 @@
 
 #include "EngineTestSupport.h"
 #include "ServicesTestSupport.h"
+#include "core/CoreServices.h"
 #include "core/EngineFlags.h"
 #include "core/Events.h"
+#include "core/Threading.h"
 #include "data/EngineDataManager.h"
 #include "filesystem/FileSystemService.h"
 #include "services/LeaderboardCategories.h"
@@ -389,6 +391,29 @@ protected:
         return all;
     }
 };
+
+// The network's simulated delay does not hold up the engine's shutdown: the shutdown cuts the
+// answer thread's wait short, so the wait for engine threads ends at once. In a child process,
+// since a shutdown cannot be taken back and the other cases share this one.
+TEST_F(Simulated, AShutdownDoesNotWaitForTheAnswersDelay) {
+    WriteCategories("<node id=\"kills\" />");
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            SimulatedLeaderboardsImplementation simulated(10);
+            simulated.SetAnswerDelay(60000);
+            if (!simulated.Initialize()) _exit(2);
+            if (!simulated.RequestScores(1, 10, 0, "kills")) _exit(3);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (VQI_GetRunningThreadCount() != 1) _exit(4);
+            auto start = std::chrono::steady_clock::now();
+            VQ_SignalShutdown();
+            if (!VQI_WaitForThreads(50)) _exit(5);
+            if (std::chrono::steady_clock::now() - start > std::chrono::seconds(3)) _exit(6);
+            _exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
 
 TEST_F(Simulated, WithoutTheFeatureOrTheArrayItRefuses) {
     WriteCategories("<node id=\"a\" />");
