@@ -152,6 +152,15 @@ public:
     const float* ViewPosition();
     const vq_render_targets_t* RenderTargetsTop() const { return &targets_[targets_top_]; }
     void ViewportSize(int32_t* width, int32_t* height) const;
+    // True when a quad over (x, y)-(x + w, y + h) at depth z in the current world space (times
+    // `inner` when given) would lie over every pixel of the current render target: in front of the
+    // camera, inside the depth range, holding the whole viewport, with no scissor rectangle set.
+    bool QuadCoversTarget(const float* inner, float x, float y, float w, float h, float z);
+    // True when a flat quad drawn now writes exactly the current colour with alpha 1: the default
+    // shader, an opaque colour (alpha byte 255) blended NORMAL or REPLACE, colour writes on, no
+    // depth test, into the back buffer or one RGBA8 target. Such a quad over the whole target
+    // gives the picture a clear gives, at a fraction of a software device's cost.
+    bool DrawsOpaqueFlat() const;
     // Heights of the world, view, projection, shader and render-target stacks.
     void StackHeights(int32_t heights[5]) const;
     // The default pixel projection of a target of w x h pixels at the current depth range.

@@ -334,3 +334,58 @@ void HighLevelRenderer::SetFontShader(vq_shader_t* shader) {
     if (shader && !VQG_IsShaderLoaded(shader)) return;
     text_shader = shader;
 }
+
+// ---- Opaque covers ---------------------------------------------------------------------------------
+
+bool HighLevelRenderer::QuadCoversTarget(const float* inner, float x, float y, float w, float h, float z) {
+    if (scissor.left >= 0 || !(w > 0) || !(h > 0)) return false;
+    float world[16], view_world[16], full[16];
+    if (inner)
+        MultiplyMatrix4x4(world_[world_top_], inner, world);
+    else
+        memcpy(world, world_[world_top_], sizeof world);
+    MultiplyMatrix4x4(view_[view_top_], world, view_world);
+    MultiplyMatrix4x4(ProjectionTop(), view_world, full);
+    // The corners in the order around the quad, in normalised device coordinates.
+    const float corners[4][2] = {{x, y}, {x + w, y}, {x + w, y + h}, {x, y + h}};
+    float ndc[4][2];
+    for (int i = 0; i < 4; ++i) {
+        const float* m = full;
+        const float px = corners[i][0], py = corners[i][1];
+        const float cx = m[0] * px + m[1] * py + m[2] * z + m[3];
+        const float cy = m[4] * px + m[5] * py + m[6] * z + m[7];
+        const float cz = m[8] * px + m[9] * py + m[10] * z + m[11];
+        const float cw = m[12] * px + m[13] * py + m[14] * z + m[15];
+        if (!(cw > 0) || !(cz >= 0) || !(cz <= cw)) return false;  // clipped (also NaN)
+        ndc[i][0] = cx / cw, ndc[i][1] = cy / cw;
+    }
+    // The projected quad is convex: it holds the viewport when it holds the viewport's corners.
+    float area = 0;
+    for (int i = 0; i < 4; ++i) {
+        const float* a = ndc[i];
+        const float* b = ndc[(i + 1) % 4];
+        area += a[0] * b[1] - b[0] * a[1];
+    }
+    if (!(fabsf(area) > 0)) return false;
+    const float sign = area > 0 ? 1.0f : -1.0f;
+    const float view_corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+    for (const auto& c : view_corners) {
+        for (int i = 0; i < 4; ++i) {
+            const float* a = ndc[i];
+            const float* b = ndc[(i + 1) % 4];
+            const float cross = (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]);
+            if (!(sign * cross >= 0)) return false;
+        }
+    }
+    return true;
+}
+
+bool HighLevelRenderer::DrawsOpaqueFlat() const {
+    if (!default_shader || current_shader != default_shader) return false;
+    if ((packed_color >> 24) != 255u || (blend != VQ_BLEND_NORMAL && blend != VQ_BLEND_REPLACE)) return false;
+    if (!render_states[VQ_RENDER_STATE_COLOR_WRITE] || render_states[VQ_RENDER_STATE_DEPTH_TEST]) return false;
+    const vq_render_targets_t& t = current_targets_;
+    for (int i = 1; i < 4; ++i)
+        if (t.color[i]) return false;
+    return !t.color[0] || t.color[0]->format == VQ_TEXTURE_FORMAT_RGBA8;
+}

@@ -106,6 +106,9 @@ public:
     double timer = 0;
     bool preloaded = false;
     bool covers_screen = false;
+    // The opaque rectangle over the whole target this screen's last drawing cleared with (null when
+    // it drew none): while it still would, the screens below it are not drawn.
+    UIComp* drawn_cover = nullptr;
     bool blocks_input_below = true;
     bool fully_entered = false;
     bool graphics_refresh_pending = false;

@@ -65,6 +65,16 @@ bool StackHoldsShaderFilter() {
     return false;
 }
 
+// The rectangle the screen's last drawing cleared the whole target with, when it is still one of its
+// components and still would: nothing below the screen shows then.
+bool StillCoveredByItsRectangle(Screen* s) {
+    UIComp* cover = s->drawn_cover;
+    if (!cover || !s->ui_set || !s->preloaded || !s->in_stack) return false;
+    bool own = false;
+    for (int j = 0; j < s->ui_set->components.Count() && !own; ++j) own = s->ui_set->components[j] == cover;
+    return own && UIWidget_WouldCoverTarget(cover);
+}
+
 void SetDepths(ScreenManagerData& m) {
     m.ui_depth_near = m.ui_min_size * 0.02f + 0.5f;
     m.ui_depth_far = m.ui_min_size * 0.8f;
@@ -167,11 +177,14 @@ void ScreenManager::Draw(float dt) {
     }
     int lowest = -1;
     for (int i = m.stack.Count() - 1; i >= 0; --i) {
-        if (m.stack[i]->covers_screen) {
+        if (m.stack[i]->covers_screen || StillCoveredByItsRectangle(m.stack[i])) {
             lowest = i;
             break;
         }
     }
+    // Screens left undrawn name no cover: theirs is checked again only after they drew it.
+    for (int i = 0; i < lowest; ++i) m.stack[i]->drawn_cover = nullptr;
+    const vq_bitmap_t* target = UIWidget_CurrentTarget();
     if (lowest < 0) {
         VQ_Graphics_ClearScreen(0, 0, 0);
         lowest = 0;
@@ -185,8 +198,10 @@ void ScreenManager::Draw(float dt) {
                 s->ui_set->components[j]->OnScreenRefresh();
             s->graphics_refresh_pending = false;
         }
+        UIWidget_TakeCover(nullptr);
         s->OnDraw(dt);
         if (s->ui_set && s->ui_set->Has(UISet::ON_DRAW)) LuaManager::CallFunction(s->ui_set->lua_state, "OnDraw");
+        s->drawn_cover = UIWidget_TakeCover(target);
     }
     if (off_screen) {
         VQ_Graphics_PopRenderTargets();

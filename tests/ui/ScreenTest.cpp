@@ -966,3 +966,115 @@ TEST_F(ScreenTest, TheScreenshotHistoryReusesItsOldestBitmap) {
 }
 
 }  // namespace
+
+namespace {
+
+// A recording screen that draws its components.
+class ComponentScreen : public RecordingScreen {
+public:
+    using RecordingScreen::RecordingScreen;
+    void OnDraw(float dt) override {
+        RecordingScreen::OnDraw(dt);
+        DrawComps();
+    }
+};
+
+// The layout of one rectangle "R" in the colour (0.2, 0.4, 0.6) with extra Lua properties.
+std::string RectangleLayout(const std::string& extra) {
+    return "CreateComp ('Rectangle', 'R')\nSetProperty ('interactive', 0)\nSetProperty ('position', 0.5, 0.5)\n"
+           "SetProperty ('align', 'CENTER')\nSetProperty ('color', 0.2, 0.4, 0.6, 1)\n" +
+           extra + "\n";
+}
+
+}  // namespace
+
+TEST_F(ScreenTest, AnOpaqueRectangleOverTheWholeTargetIsAClearOfItsColour) {
+    struct Case {
+        const char* what;
+        std::string properties;
+        bool clear;
+    };
+    const std::string big = "SetProperty ('rectangle.rect_width', 3000) SetProperty ('rectangle.rect_height', 3000) ";
+    const Case cases[] = {
+        {"larger than the screen", big, true},
+        {"smaller than the screen",
+         "SetProperty ('rectangle.rect_width', 100) SetProperty ('rectangle.rect_height', 3000)", false},
+        {"half transparent", big + "SetProperty ('alpha', 0.5)", false},
+        {"blended additively", big + "SetProperty ('blend_mode', 'ADDITIVE')", false},
+        {"turned so a corner shows",
+         "SetProperty ('rectangle.rect_width', 3000) SetProperty ('rectangle.rect_height', 200) "
+         "SetProperty ('angle', 0.785)",
+         false},
+        {"turned but still over everything", big + "SetProperty ('angle', 0.5)", true},
+    };
+    InitManager(640, 480);
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string name = "R" + std::to_string(n++);
+        WriteData("ui/" + name + ".lua", RectangleLayout(c.properties));
+        WriteData("ui/" + name + "-events.lua", "function OnLoad() end\n");
+        RecordingScreen* s = new ComponentScreen(("ui/" + name + ".lua").c_str());
+        s->SetName(name.c_str());
+        screens_.emplace_back(s);
+        ASSERT_TRUE(Screen::Preload(s));
+        ScreenManager::PushScreen(s, 0);
+        EnterFully(s);
+        renderer_->ClearCalls();
+        ScreenManager::Draw(0.016f);
+        CloseBatch();
+        // The colour as a quad would carry it: whole bytes (0.2 x 255 = 51, 0.4 -> 102, 0.6 -> 153).
+        EXPECT_EQ(Calls("Clear(0.2,0.4,0.6,1)").size(), c.clear ? 1u : 0u);
+        EXPECT_EQ(Calls("DrawIndexed").empty(), c.clear);
+        EXPECT_EQ(s->drawn_cover != nullptr, c.clear);
+        ScreenManager::PopAllScreens();
+        for (int i = 0; i < 20 && s->in_stack; ++i) ScreenManager::Update(0.1f);
+        ASSERT_FALSE(s->in_stack);
+    }
+}
+
+TEST_F(ScreenTest, AScreenWhoseRectangleClearedTheWholeTargetHidesTheScreensBelow) {
+    WriteData(
+        "ui/Cover.lua",
+        RectangleLayout("SetProperty ('rectangle.rect_width', 3000) SetProperty ('rectangle.rect_height', 3000)"));
+    WriteData("ui/Cover-events.lua", "function OnLoad() end\n");
+    InitManager(640, 480);
+    RecordingScreen* below = Make("Below");
+    ComponentScreen* cover = new ComponentScreen("ui/Cover.lua");
+    cover->SetName("Cover");
+    screens_.emplace_back(cover);
+    ASSERT_TRUE(Screen::Preload(below));
+    ASSERT_TRUE(Screen::Preload(cover));
+    ScreenManager::PushScreen(below, 0);
+    ScreenManager::PushScreen(cover, 0);
+    EnterFully(cover);
+    UIComp* r = cover->GetComp("R");
+    ASSERT_NE(r, nullptr);
+    auto draws_below = [&] {
+        const int before = below->Count("OnDraw");
+        renderer_->ClearCalls();
+        ScreenManager::Draw(0.016f);
+        CloseBatch();
+        EXPECT_EQ(cover->Count("OnDraw") > 0, true);
+        return below->Count("OnDraw") - before;
+    };
+    // Drawn while the cover is not yet known; then hidden while the rectangle still covers.
+    EXPECT_EQ(draws_below(), 1);
+    EXPECT_EQ(draws_below(), 0);
+    EXPECT_EQ(draws_below(), 0);
+    // No clear before the screens when the cover lies over everything.
+    EXPECT_EQ(Calls("Clear(0,0,0").size(), 0u);
+    // Fading, moving aside or hiding it shows what lies below at once, in that same frame.
+    r->alpha = 0.5f;
+    EXPECT_EQ(draws_below(), 1);
+    r->alpha = 1.0f;
+    EXPECT_EQ(draws_below(), 1);  // the cover is drawn again before it is trusted again
+    EXPECT_EQ(draws_below(), 0);
+    r->position_offset[0] = 5.0f;
+    EXPECT_EQ(draws_below(), 1);
+    r->position_offset[0] = 0.0f;
+    EXPECT_EQ(draws_below(), 1);
+    EXPECT_EQ(draws_below(), 0);
+    r->visible = false;
+    EXPECT_EQ(draws_below(), 1);
+}

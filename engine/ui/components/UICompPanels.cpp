@@ -339,10 +339,7 @@ void UICompRectangle::SetSize(float w, float h) {
 void UICompRectangle::Draw() {
     float a = UIWidget_BeginDraw(this);
     if (a <= 0) return;
-    if (unscaled_width > 0 && unscaled_height > 0) {
-        float zero = 0;
-        VQ_Graphics_DrawRect(&zero, &zero, &unscaled_width, &unscaled_height);
-    }
+    if (unscaled_width > 0 && unscaled_height > 0) UIWidget_DrawFlatRect(this, unscaled_width, unscaled_height);
     UIWidget_EndDraw();
 }
 

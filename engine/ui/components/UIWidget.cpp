@@ -156,6 +156,48 @@ float UIWidget_BeginDraw(UIComp* c) {
     return a;
 }
 
+namespace {
+UIComp* g_cover = nullptr;
+const vq_bitmap_t* g_cover_target = nullptr;
+}  // namespace
+
+const vq_bitmap_t* UIWidget_CurrentTarget() {
+    const vq_render_targets_t* targets = VQ_Graphics_GetRenderTargets();
+    return targets ? targets->color[0] : nullptr;
+}
+
+void UIWidget_DrawFlatRect(UIComp* component, float width, float height) {
+    HighLevelRenderer* h = VQG_GetHighLevelRenderer();
+    float zero = 0;
+    if (h->DrawsOpaqueFlat() && h->QuadCoversTarget(nullptr, 0, 0, width, height, h->depth)) {
+        // The colour as the quad's vertices would carry it: whole bytes.
+        const uint32_t c = VQG_PackColor(h->color[0], h->color[1], h->color[2], 1.0f, false);
+        VQ_Graphics_ClearScreen((float)(c >> 16 & 255u) / 255.0f, (float)(c >> 8 & 255u) / 255.0f,
+                                (float)(c & 255u) / 255.0f);
+        g_cover = component;
+        g_cover_target = UIWidget_CurrentTarget();
+        return;
+    }
+    VQ_Graphics_DrawRect(&zero, &zero, &width, &height);
+}
+
+UIComp* UIWidget_TakeCover(const vq_bitmap_t* target) {
+    UIComp* cover = g_cover_target == target ? g_cover : nullptr;
+    g_cover = nullptr;
+    g_cover_target = nullptr;
+    return cover;
+}
+
+bool UIWidget_WouldCoverTarget(UIComp* c) {
+    if (!c || c->kind != UICOMP_RECTANGLE || !(c->unscaled_width > 0) || !(c->unscaled_height > 0)) return false;
+    if (c->blend_mode != VQ_BLEND_NORMAL && c->blend_mode != VQ_BLEND_REPLACE) return false;
+    if (!c->IsVisibleInChain() || UIComp::FindClippingTouchField(c)) return false;
+    if (!(c->GetAbsoluteAlpha() * c->color[3] >= 1.0f)) return false;
+    float transform[16];
+    c->GetWorldTransform(transform);
+    return VQG_GetHighLevelRenderer()->QuadCoversTarget(transform, 0, 0, c->unscaled_width, c->unscaled_height, 0.0f);
+}
+
 void UIWidget_EndDraw() {
     float one = 1, zero = 0;
     VQ_Graphics_SetAlpha(&one);

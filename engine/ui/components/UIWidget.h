@@ -17,6 +17,19 @@ float UIWidget_BeginDraw(UIComp* component);
 bool UIWidget_IsMultiplyBlend(int32_t blend_mode);
 // Alpha 1, colour white, text transform (1, 1, 0): what drawing leaves behind.
 void UIWidget_EndDraw();
+// A flat rectangle of (width, height) at the current world transform in the drawing state that
+// UIWidget_BeginDraw set: a clear of its colour when it is opaque and lies over the whole target
+// (what it would draw, far cheaper on a software device; the component is noted as the cover),
+// else a quad.
+void UIWidget_DrawFlatRect(UIComp* component, float width, float height);
+// The component whose rectangle last cleared the whole target since the last call, when that
+// target's first colour target was `target` (null: the back buffer); forgets it.
+UIComp* UIWidget_TakeCover(const vq_bitmap_t* target);
+// The first colour target drawn into now (null: the back buffer).
+const vq_bitmap_t* UIWidget_CurrentTarget();
+// True when the component, a rectangle drawn now with its current state, would clear the whole
+// target (as UIWidget_DrawFlatRect would), from its own properties rather than a drawing state.
+bool UIWidget_WouldCoverTarget(UIComp* component);
 // The current drawing colour packed (alpha byte replaced by `alpha` x 255).
 uint32_t UIWidget_PackedColor(float alpha);
 // A quad of the whole bitmap at (x, y) with size (w, h), in the current colour with `alpha`.
