@@ -76,6 +76,7 @@ void ModelInstance::Reset() {
     prepared = false;
     pose_dirty = false;
     final_pose = false;
+    opaque_drawn = false;
     last_hit_time = 0;
     sphere_centre[0] = sphere_centre[1] = sphere_centre[2] = 0.0f;
     sphere_radius = 0.0f;
@@ -609,6 +610,7 @@ void ModelInstance::DrawSurfaces(int slot, int which) {
 void ModelInstance::DrawOpaque() {
     if (gpu_skinned) {
         DrawGpuSkinned(0);
+        opaque_drawn = true;
         return;
     }
     if (G() && G()->SetBlend) G()->SetBlend(1);
@@ -617,6 +619,12 @@ void ModelInstance::DrawOpaque() {
 
 void ModelInstance::DrawTransparent() {
     if (gpu_skinned) {
+        // The GPU path draws every surface in both passes. Right after its solid draw, a model without
+        // transparent surfaces that is not fading under the floor would put the same opaque colours
+        // on the same depths again: that second draw, half the vertex work of a crowd, is left out.
+        bool unchanged = opaque_drawn && !model->HasTransparentSurface() && GetSinkAlpha() >= 1.0f;
+        opaque_drawn = false;
+        if (unchanged) return;
         DrawGpuSkinned(1);
         return;
     }

@@ -124,6 +124,8 @@ public:
     float fog_colour[4];
     bool pass_flags[4];
     bool prepared;
+    // The GPU path's solid draw has run since its last transparent-pass draw.
+    bool opaque_drawn;
     bool pose_dirty;
     bool final_pose;
     uint32_t last_hit_time;

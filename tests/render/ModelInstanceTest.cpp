@@ -163,6 +163,50 @@ TEST_F(ModelInstanceTest, SinkingUnderTheFloorFadesTheGpuPath) {
     ModelManager::ReleaseModel(ModelManager::Get(), soldier);
 }
 
+// The GPU path draws every surface in the solid and the transparent pass. Right after the solid draw
+// an opaque model puts the same colours on the same depths again, so that second draw is left out;
+// one that blends (a transparent surface, fading under the floor) or had no solid draw is drawn.
+TEST_F(ModelInstanceTest, TheTransparentPassRedrawsAGpuSkinnedModelOnlyWhenItBlends) {
+    AddShader("shaders/skinning-and-lighting.xml", {{1, "bone_transforms", 32, true}, {2, "material_color", 1, false}},
+              {}, "", "  <node id=\"p\" semantic=\"POSITION\"/>\n");
+    ShaderEffectManager::Init();
+    Model* soldier = Soldier();
+    instance.SetModel(soldier, false, true);
+    ASSERT_TRUE(instance.gpu_skinned);
+    ASSERT_FALSE(soldier->HasTransparentSurface());
+    instance.Update(true);
+    size_t before = renderer_->Count("Draw");
+    instance.DrawOpaque();
+    const size_t solid = renderer_->Count("Draw") - before;
+    ASSERT_GE(solid, soldier->surfaces.size());
+    struct Case {
+        const char* what;
+        bool solidFirst;
+        float z;
+        bool transparentSurface;
+        size_t draws;
+    } cases[] = {
+        {"opaque, right after its solid draw", true, 0.0f, false, 0},
+        {"without a solid draw since the last transparent one", false, 0.0f, false, solid},
+        {"fading under the floor", true, 1500.0f, false, solid},
+        {"with a transparent surface", true, 0.0f, true, solid},
+    };
+    for (const Case& c : cases) {
+        float m[16];
+        IdentityMatrix4x4(m);
+        m[11] = c.z;
+        instance.SetTransform(m);
+        instance.Update(true);
+        soldier->surfaces[0]->material->transparent = c.transparentSurface;
+        if (c.solidFirst) instance.DrawOpaque();
+        before = renderer_->Count("Draw");
+        instance.DrawTransparent();
+        EXPECT_EQ(renderer_->Count("Draw") - before, c.draws) << c.what;
+        soldier->surfaces[0]->material->transparent = false;
+    }
+    ModelManager::ReleaseModel(ModelManager::Get(), soldier);
+}
+
 // The GPU path: the hit flash raises the ambient; shadow-casting lights take the lighting grid under
 // the instance, the others their intensity.
 ModelLight g_gpuLights[2];
