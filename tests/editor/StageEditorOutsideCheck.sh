@@ -66,23 +66,11 @@ if [ "${4:-}" = "--drive" ]; then
     exit 0
 fi
 
-kvorn_workspace
-export HOME="$work" XDG_DATA_HOME="$work/xdg" XDG_STATE_HOME="$work/state" XDG_CACHE_HOME="$work/cache"
-export ALSOFT_DRIVERS=null
-cp -r "$root/data" "$work/D"
-cat > "$work/D/developer.xml" <<'XML'
-<?xml version="1.0" encoding="UTF-8"?>
-<root>
-  <array id="PARAMETERS">
-    <node id="DEVELOPER" developer_mode="false" logging="true" logging_verbose_level="INFO" console="true" />
-  </array>
-</root>
-XML
-mkdir -p "$work/D/base/stages/ci" "$work/T"
-cp "$root/tests/fixtures/editor/one-crate.xml" "$root/tests/fixtures/editor/names.xml" "$work/D/base/stages/ci/"
+# The game's data: the shared one-crate workspace, its timeline's "Intro" playing the fixture, and
+# the names fixture beside it (R links the stages folder, so it sees the file too).
+editor_one_crate_workspace "$root" || exit 1
+cp "$root/tests/fixtures/editor/names.xml" "$work/D/base/stages/ci/"
 cp -r "$work/D" "$work/D.before"
-# The game's data: the copy, its timeline's "Intro" playing the fixture.
-kvorn_intro_data "$work/D" "$work/R" stages/ci/one-crate.xml || exit 1
 
 status=0
 timeout 500 xvfb-run -a -s "-screen 0 1280x720x24" sh "$0" "$kvorn" "$root" "$vqstage" --drive "$work" ||
