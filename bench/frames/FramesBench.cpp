@@ -7,6 +7,11 @@
 // each scene is one run of the game (`kvorn`) at 1280 x 720 with --uncapped in the same display:
 //   MainMenu       the game as a player starts it; its frames include the loading screen's (about
 //                  two seconds), which the median leaves out at the default frame count
+//   Hub            the metagame hub (KvornMetagame) as a player past the tutorial sees it: a user
+//                  folder whose profile the game made at a first start and whose tutorial the
+//                  probe's "lua" verb marked seen, then the game started with --play (the start
+//                  request that goes on to play after loading); as many frames again as for the
+//                  main menu, for the loading screen's
 //   Tutorial       stages/mission-tutorial.xml through the probe's "stage" verb
 //   HeaviestMission the campaign stage with the most actors, the same way
 //   RenderArena    stages/render-arena.xml (79 actors)
@@ -169,7 +174,20 @@ bool WriteCrowdedArena(const std::string& path, int actors) {
     return static_cast<bool>(out);
 }
 
-enum Scene { MAIN_MENU, STAGE, CROWDED_ARENA };
+enum Scene { MAIN_MENU, HUB, STAGE, CROWDED_ARENA };
+
+// The user folder of a player past the tutorial: a first start to the main menu makes the profile
+// with the game's own defaults, then the probe marks the tutorial seen and saves it.
+bool PreparePastTutorial(KvornFrameRun& run, std::string* why) {
+    // Frames enough for the loading screen on a slow machine: the run ends at the menu's first ones.
+    if (!run.Prepare({}, std::max(2000, 2 * MeasuredFrames()), {"PushScreen 'MainMenu' took"}, why)) return false;
+    std::ofstream(run.Folder() + "/past-tutorial.lua")
+        << "SetProfileValue(\"TUTORIALS\", \"IntroLevel\", \"ack\", \"1\")\n"
+        << "SaveProfiles()\n";
+    std::ofstream(run.Folder() + "/past-tutorial.txt") << "1 progression\n2 lua user://past-tutorial.lua\n";
+    return run.Prepare({"--probe", run.Folder() + "/past-tutorial.txt"}, 10,
+                       {"Probe program: lua 'user://past-tutorial.lua' -> ran."}, why);
+}
 
 void SceneFrame(benchmark::State& state, Scene scene, const std::string& stage, double goal) {
     KvornFrameTimes times;
@@ -188,6 +206,11 @@ void SceneFrame(benchmark::State& state, Scene scene, const std::string& stage, 
             // The loading screen's frames come first: as many again keep them under the median.
             frames = 2 * frames;
             expected.push_back("PushScreen 'MainMenu' took");
+        } else if (scene == HUB) {
+            if (!PreparePastTutorial(run, &why)) return state.SkipWithError(why.c_str());
+            frames = 2 * frames;
+            extra = {"--play"};
+            expected.push_back("PushScreen 'KvornMetagame' took");
         } else {
             std::string path = stage;
             if (scene == CROWDED_ARENA) {
@@ -225,8 +248,11 @@ const bool g_registered = [] {
     };
     const std::string heaviest = HeaviestMission();
     const Entry entries[] = {
-        {"MainMenu", MAIN_MENU, "", 1.2},           {"Tutorial", STAGE, "stages/mission-tutorial.xml", 1.5},
-        {"HeaviestMission", STAGE, heaviest, 1.5},  {"RenderArena", STAGE, "stages/render-arena.xml", 1.5},
+        {"MainMenu", MAIN_MENU, "", 1.2},
+        {"Hub", HUB, "", 1.2},
+        {"Tutorial", STAGE, "stages/mission-tutorial.xml", 1.5},
+        {"HeaviestMission", STAGE, heaviest, 1.5},
+        {"RenderArena", STAGE, "stages/render-arena.xml", 1.5},
         {"RenderArena300", CROWDED_ARENA, "", 2.0},
     };
     for (const Entry& e : entries) {

@@ -49,18 +49,14 @@ KvornFrameRun::KvornFrameRun() {
     if (mkdtemp(folder)) folder_ = folder;
 }
 
-KvornFrameTimes KvornFrameRun::Measure(const std::vector<std::string>& extra, int frames,
-                                       const std::vector<std::string>& expected) {
-    KvornFrameTimes times;
-    std::error_code error;
+int KvornFrameRun::Run(const std::vector<std::string>& extra, int frames, std::string* log, std::string* why) {
     if (!getenv("DISPLAY")) {
-        times.why = "no display: run under xvfb-run -a -s \"-screen 0 1280x720x24\"";
-        if (!folder_.empty()) std::filesystem::remove_all(folder_, error);
-        return times;
+        *why = "no display: run under xvfb-run -a -s \"-screen 0 1280x720x24\"";
+        return -1;
     }
     if (folder_.empty()) {
-        times.why = "no user folder";
-        return times;
+        *why = "no user folder";
+        return -1;
     }
     // KVORN_BENCH_BINARY: another build of the game (say, of the main branch) in this build's place.
     const char* binary = getenv("KVORN_BENCH_BINARY");
@@ -76,23 +72,48 @@ KvornFrameTimes KvornFrameRun::Measure(const std::vector<std::string>& extra, in
                                         "--frames",
                                         std::to_string(frames)};
     command.insert(command.end(), extra.begin(), extra.end());
-    const int status = Run(command, folder_ + "/output.txt");
-    std::string log;
+    const int status = ::Run(command, folder_ + "/output.txt");
+    std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(folder_ + "/logs", error))
-        if (entry.path().extension() == ".log") log += KvornReadText(entry.path().string());
+        if (entry.path().extension() == ".log") *log += KvornReadText(entry.path().string());
+    if (status != 0) *why = "kvorn ended with " + std::to_string(status) + " (" + folder_ + ")";
+    return status;
+}
+
+std::string KvornFrameRun::Missing(const std::string& log, const std::vector<std::string>& expected) const {
+    for (const std::string& line : expected)
+        if (log.find(line) == std::string::npos) return "the log lacks \"" + line + "\" (" + folder_ + "/logs)";
+    return "";
+}
+
+bool KvornFrameRun::Prepare(const std::vector<std::string>& extra, int frames, const std::vector<std::string>& expected,
+                            std::string* why) {
+    std::string log;
+    if (Run(extra, frames, &log, why) != 0) return false;
+    *why = Missing(log, expected);
+    if (!why->empty()) return false;
+    // The measured run's log is the only one left to read.
+    std::error_code error;
+    std::filesystem::remove_all(folder_ + "/logs", error);
+    return true;
+}
+
+KvornFrameTimes KvornFrameRun::Measure(const std::vector<std::string>& extra, int frames,
+                                       const std::vector<std::string>& expected) {
+    KvornFrameTimes times;
+    std::error_code error;
+    std::string log;
+    const int status = Run(extra, frames, &log, &times.why);
+    if (status == -1 && !getenv("DISPLAY")) {
+        if (!folder_.empty()) std::filesystem::remove_all(folder_, error);
+        return times;
+    }
+    if (status != 0) return times;
+    times.why = Missing(log, expected);
+    if (!times.why.empty()) return times;
     std::smatch m;
     const std::regex summary(
         "Frame times: ([0-9]+) frames, mean ([0-9.]+) ms, median ([0-9.]+) ms, 99th percentile ([0-9.]+) ms");
-    if (status != 0) {
-        times.why = "kvorn ended with " + std::to_string(status) + " (" + folder_ + ")";
-        return times;
-    }
-    for (const std::string& line : expected) {
-        if (log.find(line) == std::string::npos) {
-            times.why = "the log lacks \"" + line + "\" (" + folder_ + "/logs)";
-            return times;
-        }
-    }
     if (!std::regex_search(log, m, summary)) {
         times.why = "the log holds no frame times (" + folder_ + "/logs)";
         return times;

@@ -21,8 +21,18 @@ public:
     // The folder is removed after a good run and kept for a look after a bad one.
     KvornFrameTimes Measure(const std::vector<std::string>& extra, int frames,
                             const std::vector<std::string>& expected);
+    // A run that only prepares the user folder (a profile, say) for the measured one: true when
+    // it ended well with every line of `expected` in its log, whose logs are then removed; else
+    // false with *why set and the folder kept.
+    bool Prepare(const std::vector<std::string>& extra, int frames, const std::vector<std::string>& expected,
+                 std::string* why);
 
 private:
+    // Runs the game; its exit status (-1 when it did not run) and the text of its logs.
+    int Run(const std::vector<std::string>& extra, int frames, std::string* log, std::string* why);
+    // "" when every expected line is in the log, else what is missing.
+    std::string Missing(const std::string& log, const std::vector<std::string>& expected) const;
+
     std::string folder_;
 };
 

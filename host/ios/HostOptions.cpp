@@ -29,7 +29,7 @@ static bool parse_seed(const char* text, unsigned* value) {
 const char* HostUsage() {
     return "usage: kvorn [--help] [--frames N] [--data DIR] [--user-dir DIR] [--size WxH]\n"
            "             [--renderer vulkan|null] [--unattended] [--uncapped] [--probe FILE] [--seed S]\n"
-           "             [--fixed-step] [--frame-report [SECONDS]] [--touch-from-mouse] [--no-controllers]\n"
+           "             [--fixed-step] [--frame-report [SECONDS]] [--touch-from-mouse] [--no-controllers] [--play]\n"
            "             [--features A,B] [--launch-uri URI] [--no-mods-on-start] [--developer]\n"
            "             [--autotest-missions all|STAGE,STAGE]\n"
            "  --frames N        run N frames (N >= 1), then shut down\n"
@@ -46,6 +46,8 @@ const char* HostUsage() {
            "                    took: a seeded run with the same input repeats on a loaded machine\n"
            "  --frame-report [SECONDS]  log where a frame's time goes, pass by pass and at the present,\n"
            "                    every SECONDS (default 5) and at exit\n"
+           "  --play            start playing at launch, as a start request from the system does: past\n"
+           "                    the loading screen the tutorial, or the hub once the tutorial was seen\n"
            "  --touch-from-mouse  the mouse acts as a finger (for displays without touch)\n"
            "  --no-controllers  leave game pads alone\n"
            "  --features A,B    engine features to turn on\n"
@@ -122,6 +124,8 @@ bool ParseHostOptions(int argc, const char* const* argv, HostOptions* options) {
             options->uncapped = true;
         } else if (strcmp(arg, "--fixed-step") == 0) {
             options->fixed_step = true;
+        } else if (strcmp(arg, "--play") == 0) {
+            options->play = true;
         } else if (strcmp(arg, "--frame-report") == 0) {
             options->frame_report = true;
             // The period is optional: a number right after the option is taken as it.

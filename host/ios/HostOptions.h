@@ -20,6 +20,7 @@ struct HostOptions {
     bool no_controllers = false;      // --no-controllers: no game pads (nor the mouse's buttons)
     bool uncapped = false;            // --uncapped: frames as fast as the renderer allows
     bool fixed_step = false;          // --fixed-step: each frame advances the game by one fixed step
+    bool play = false;                // --play: the system's start request at launch (play at once)
     bool help = false;                // --help: print the usage and exit
     std::string arguments;            // the engine's start-argument text
     std::string error;                // why parsing failed

@@ -219,6 +219,11 @@ int main(int argc, char** argv) {
     const char* log_path = VQI_GetConsole()->log_path;
     if (log_path[0]) fprintf(stderr, "kvorn: log file %s\n", log_path);
 
+    // The game answers a start request during its loading by going on to play when loading ends.
+    if (options.play) {
+        vq_event_t start;
+        VQ_PostEvent(VQ_InitEvent(&start, VQ_EVENT_START_REQUEST));
+    }
     hp_app_delegate_t lifecycle = MakeLifecycle();
     hp_input_delegate_t input = controller.MakeInputDelegate();
     HP_SetInputDelegate(&input);

@@ -29,9 +29,14 @@ TEST(HostCommandLine, HelpAndUncappedAreHostOptions) {
     ASSERT_TRUE(Parse({"--seed", "4", "--fixed-step"}, &fixed)) << fixed.error;
     EXPECT_TRUE(fixed.fixed_step);
     EXPECT_TRUE(fixed.arguments.empty());
+    EXPECT_FALSE(fixed.play);
+    HostOptions play;
+    ASSERT_TRUE(Parse({"--play", "--frames", "5"}, &play)) << play.error;
+    EXPECT_TRUE(play.play);
+    EXPECT_TRUE(play.arguments.empty());
     std::string usage = HostUsage();
     for (const char* option :
-         {"--help", "--frames N", "--uncapped", "--fixed-step", "--probe FILE", "--features", "--launch-uri"})
+         {"--help", "--frames N", "--uncapped", "--fixed-step", "--probe FILE", "--features", "--launch-uri", "--play"})
         EXPECT_NE(usage.find(option), std::string::npos) << option;
 }
 
