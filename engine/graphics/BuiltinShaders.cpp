@@ -1,4 +1,4 @@
-// The two built-in shaders: their Shader XML descriptions and the code tables per target and
+// The built-in shaders (default, distance field, flat colour): their Shader XML descriptions and the code tables per target and
 // level, all built by vqshader from shaders/<name>.xml and its sources at build time; HLSL and
 // PSSL have no entries (no compiler here).
 #include <stdio.h>
@@ -26,6 +26,15 @@
 #include "internal_distance_field_glsl31_vert.h"
 #include "internal_distance_field_spirv_vertex.h"
 #include "internal_distance_field_xml.h"
+#include "internal_flat_essl20_frag.h"
+#include "internal_flat_essl20_vert.h"
+#include "internal_flat_essl30_frag.h"
+#include "internal_flat_essl30_vert.h"
+#include "internal_flat_glsl31_frag.h"
+#include "internal_flat_glsl31_vert.h"
+#include "internal_flat_spirv_pixel.h"
+#include "internal_flat_spirv_vertex.h"
+#include "internal_flat_xml.h"
 
 namespace {
 
@@ -57,8 +66,14 @@ const BinaryCode kFieldVertexSpirv = {ShaderTool::TARGET_SPIRV, ShaderTool::LEVE
 const BinaryCode kFieldPixelSpirv = {ShaderTool::TARGET_SPIRV, ShaderTool::LEVEL_SPIRV_DEFAULT,
                                      sizeof internal_distance_field_spirv_pixel, internal_distance_field_spirv_pixel};
 
+const BinaryCode kFlatVertexSpirv = {ShaderTool::TARGET_SPIRV, ShaderTool::LEVEL_SPIRV_DEFAULT,
+                                     sizeof internal_flat_spirv_vertex, internal_flat_spirv_vertex};
+const BinaryCode kFlatPixelSpirv = {ShaderTool::TARGET_SPIRV, ShaderTool::LEVEL_SPIRV_DEFAULT,
+                                    sizeof internal_flat_spirv_pixel, internal_flat_spirv_pixel};
+
 const BinaryPair kDefaultBinary[] = {{&kDefaultVertexSpirv, &kDefaultPixelSpirv}, {nullptr, nullptr}};
 const BinaryPair kFieldBinary[] = {{&kFieldVertexSpirv, &kFieldPixelSpirv}, {nullptr, nullptr}};
+const BinaryPair kFlatBinary[] = {{&kFlatVertexSpirv, &kFlatPixelSpirv}, {nullptr, nullptr}};
 
 const TextPair kDefaultText[] = {{internal_default_essl20_vert, internal_default_essl20_frag},
                                  {internal_default_essl30_vert, internal_default_essl30_frag},
@@ -68,6 +83,10 @@ const TextPair kFieldText[] = {{internal_distance_field_essl20_vert, internal_di
                                {internal_distance_field_essl30_vert, internal_distance_field_essl30_frag},
                                {internal_distance_field_glsl31_vert, internal_distance_field_glsl31_frag},
                                {nullptr, nullptr}};
+const TextPair kFlatText[] = {{internal_flat_essl20_vert, internal_flat_essl20_frag},
+                              {internal_flat_essl30_vert, internal_flat_essl30_frag},
+                              {internal_flat_glsl31_vert, internal_flat_glsl31_frag},
+                              {nullptr, nullptr}};
 
 // Copies the field of a "TARGET,LEVEL,\n" first line that ends at `stop`; false when it does not
 // fit a 512-byte field.
@@ -144,4 +163,8 @@ vq_shader_t* CreateInternalDefaultShader(uint32_t target, uint32_t level) {
 vq_shader_t* CreateInternalDistanceFieldShader(uint32_t target, uint32_t level) {
     return CreateBuiltin("internal_distance_field", internal_distance_field_xml, kFieldBinary, kFieldText, target,
                          level);
+}
+
+vq_shader_t* CreateInternalFlatShader(uint32_t target, uint32_t level) {
+    return CreateBuiltin("internal_flat", internal_flat_xml, kFlatBinary, kFlatText, target, level);
 }

@@ -88,7 +88,8 @@ void VQG_SetRenderTargetRestoredHandler(vq_render_target_restored_fn handler) { 
 bool VQG_RestoreGraphics(RendererImplementation* renderer) {
     VQG_SetRenderer(renderer);
     if (!renderer) return false;
-    VQR_SetBuiltinShaderCreators(CreateInternalDefaultShader, CreateInternalDistanceFieldShader);
+    VQR_SetBuiltinShaderCreators(CreateInternalDefaultShader, CreateInternalDistanceFieldShader,
+                                 CreateInternalFlatShader);
     VQR_SetNativeImageLoaderCreator(VQG_NewKtxLoader);
     VQG_SetRendererByteOrders(renderer->UsesRGBAByteOrder(), renderer->UsesSwappedVertexColors());
     ShaderTool::SetBitmapGetter(VQ_Graphics_GetBitmap);

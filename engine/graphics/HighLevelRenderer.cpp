@@ -50,6 +50,8 @@ bool HighLevelRenderer::InitState(RendererImplementation* renderer) {
     renderer_->BeginFrame(0);
     default_shader = renderer_->CreateDefaultShader();
     distance_field_shader = renderer_->CreateDistanceFieldShader();
+    flat_shader = default_shader ? renderer_->CreateFlatShader() : nullptr;
+    flat_shader_enabled_ = true;
     if (default_shader && distance_field_shader) {
         vq_bitmap_t* white = &g_white_texture;
         memset(white, 0, sizeof *white);
@@ -160,7 +162,9 @@ void HighLevelRenderer::ReleaseState() {
     white_texture = nullptr;
     VQG_FreeBuiltinShader(default_shader);
     VQG_FreeBuiltinShader(distance_field_shader);
-    default_shader = distance_field_shader = current_shader = text_shader = renderer_shader_ = nullptr;
+    VQG_FreeBuiltinShader(flat_shader);
+    default_shader = distance_field_shader = flat_shader = current_shader = text_shader = renderer_shader_ =
+        drawn_shader_ = nullptr;
     memset(shaders_, 0, sizeof shaders_);
     free(draw_calls);
     draw_calls = nullptr;
@@ -298,7 +302,7 @@ void HighLevelRenderer::FlushPending() {
 
 void HighLevelRenderer::FlushBatch() {
     if (!renderer_ || batch_count_ == 0) return;
-    UpdateAutomaticConstants(renderer_shader_);
+    UpdateAutomaticConstants(drawn_shader_);
     vq_renderer_buffer_t* vertices = ring_[ring_position_];
     vq_renderer_buffer_t* indices = batch_kind_ == VQ_BATCH_KIND_QUADS ? quad_indices_ : line_indices_;
     if (!VQG_BuffersReadyForDrawing(vertices, indices))
@@ -316,6 +320,7 @@ void HighLevelRenderer::FlushBatch() {
     }
     ring_position_ = (ring_position_ + 1) % VQ_BATCH_RING;
     statistics.batch_draws++;
+    if (drawn_shader_ && drawn_shader_ == flat_shader) statistics.flat_draws++;
     statistics.bytes += (uint64_t)count * sizeof(vq_vertex_t);
     CountDraw(renderer_shader_, index_count, count);
     batch_count_ = 0;
@@ -367,7 +372,10 @@ void HighLevelRenderer::FlushRenderState() {
     }
     if (!shader_handed_ || !textures_handed_ || !address_handed_ || !filters_handed_) {
         ApplyShaderTextures();
-        if (!shader_handed_ && current_shader) renderer_->SetShaderProgram(current_shader);
+        // A texture change can swap the default shader and the flat one.
+        vq_shader_t* drawn = DrawnShader();
+        if ((!shader_handed_ || drawn != drawn_shader_) && drawn) renderer_->SetShaderProgram(drawn);
+        drawn_shader_ = drawn;
         shader_handed_ = true;
     }
     if (!textures_handed_) {
@@ -486,10 +494,11 @@ void HighLevelRenderer::DrawBuffers(vq_renderer_buffer_t* vertices, vq_renderer_
     if (!renderer_ || !vertices || !indices) return;
     FlushPending();
     if (!clean_) FlushRenderState();
-    UpdateAutomaticConstants(current_shader);
+    UpdateAutomaticConstants(drawn_shader_);
     if (!VQG_BuffersReadyForDrawing(vertices, indices))
         VQ_Popup(2, "Vertex and/or index buffer is not ready for drawing.");
     renderer_->DrawIndexed(vertices, indices, index_count, instances);
+    if (drawn_shader_ && drawn_shader_ == flat_shader) statistics.flat_draws++;
     if (vertices->user0 & 1)
         statistics.dynamic_buffer_draws++;
     else

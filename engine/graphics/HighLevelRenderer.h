@@ -50,6 +50,7 @@ struct vq_graphics_statistics_t {
     uint64_t bytes;
     uint32_t dynamic_buffer_draws;  // buffers with usage bit 0
     uint32_t static_buffer_draws;
+    uint32_t flat_draws;  // drawn with the flat-colour shader in the default one's place
 };
 
 // One entry of the developer draw-call log.
@@ -161,6 +162,16 @@ public:
     // depth test, into the back buffer or one RGBA8 target. Such a quad over the whole target
     // gives the picture a clear gives, at a fraction of a software device's cost.
     bool DrawsOpaqueFlat() const;
+    // The shader the renderer receives for what is drawn now: the flat-colour shader in place of
+    // the default one while texture stage 0 holds WHITE_TEXTURE or nothing (colour times a white
+    // texel is the colour, so the picture is the same without a texture sample per pixel);
+    // otherwise the current shader. Read after the shader's own texture slots are applied.
+    vq_shader_t* DrawnShader() const;
+    // Off: plain quads take the default shader too (pictures of both ways compared); from the next draw.
+    void SetFlatShaderEnabled(bool enabled) {
+        flat_shader_enabled_ = enabled;
+        MarkShaderChanged();
+    }
     // Heights of the world, view, projection, shader and render-target stacks.
     void StackHeights(int32_t heights[5]) const;
     // The default pixel projection of a target of w x h pixels at the current depth range.
@@ -188,7 +199,8 @@ public:
     vq_shader_t* text_shader = nullptr;
     vq_shader_t* default_shader = nullptr;
     vq_shader_t* distance_field_shader = nullptr;
-    float color[4] = {1, 1, 1, 1};  // r, g, b, alpha
+    vq_shader_t* flat_shader = nullptr;  // null when the renderer has none: plain quads use the default
+    float color[4] = {1, 1, 1, 1};       // r, g, b, alpha
     uint32_t packed_color = 0xFFFFFFFFu;
     float depth = 0.0f;
     int32_t blend = 1;
@@ -237,7 +249,9 @@ private:
     bool render_state_dirty_[VQ_RENDER_STATES] = {};
     vq_render_targets_t current_targets_ = {};   // the set bound now (back buffer when the top is not ready)
     vq_render_targets_t renderer_targets_ = {};  // the set the renderer last received
-    vq_shader_t* renderer_shader_ = nullptr;
+    vq_shader_t* renderer_shader_ = nullptr;     // the shader the program chose for what the renderer has
+    vq_shader_t* drawn_shader_ = nullptr;        // the program the renderer has (DrawnShader())
+    bool flat_shader_enabled_ = true;
 
     // Stacks.
     vq_render_targets_t targets_[VQ_STACK_SIZE] = {};

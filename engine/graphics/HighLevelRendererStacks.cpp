@@ -380,6 +380,14 @@ bool HighLevelRenderer::QuadCoversTarget(const float* inner, float x, float y, f
     return true;
 }
 
+vq_shader_t* HighLevelRenderer::DrawnShader() const {
+    if (!flat_shader_enabled_ || !flat_shader || !default_shader || current_shader != default_shader)
+        return current_shader;
+    void* texture = stages[0].texture;
+    const bool white = !texture || (white_texture && texture == white_texture->texture);
+    return white ? flat_shader : current_shader;
+}
+
 bool HighLevelRenderer::DrawsOpaqueFlat() const {
     if (!default_shader || current_shader != default_shader) return false;
     if ((packed_color >> 24) != 255u || (blend != VQ_BLEND_NORMAL && blend != VQ_BLEND_REPLACE)) return false;

@@ -64,6 +64,8 @@ void VQI_ProcessQueuedShaders(void);
 // Built-in shaders for a renderer's target and level; null when there is no code for the pair.
 vq_shader_t* CreateInternalDefaultShader(uint32_t target, uint32_t level);
 vq_shader_t* CreateInternalDistanceFieldShader(uint32_t target, uint32_t level);
+// The vertex colour alone, no texture: what the default shader gives over WHITE_TEXTURE.
+vq_shader_t* CreateInternalFlatShader(uint32_t target, uint32_t level);
 // A built-in shader from its Shader XML text and code; null when no program came about.
 vq_shader_t* VQG_CreateShaderFromXmlText(const char* name, const char* xml, const ShaderTool::ShaderCodeSet& code);
 // The target, level and code of a built-in text entry ("ESSL30,NONE,\n..."); null when malformed.

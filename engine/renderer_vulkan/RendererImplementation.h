@@ -85,6 +85,9 @@ public:
     virtual uint32_t GetShaderTarget() = 0;
     virtual vq_shader_t* CreateDefaultShader() = 0;
     virtual vq_shader_t* CreateDistanceFieldShader() = 0;
+    // The vertex colour without a texture, drawn in the default shader's place for quads over
+    // WHITE_TEXTURE (the same picture without a sample per pixel); null draws them with the default.
+    virtual vq_shader_t* CreateFlatShader() { return nullptr; }
     virtual bool CreateShaderProgram(vq_shader_t* shader, const ShaderTool::ShaderDescription* description,
                                      const ShaderTool::ShaderCodeSet* code) = 0;
     virtual void DestroyShaderProgram(vq_shader_t* shader) = 0;

@@ -145,6 +145,9 @@ public:
     vq_shader_t* CreateDistanceFieldShader() override {
         return VQR_CreateBuiltinDistanceFieldShader(GetShaderTarget(), GetShaderLevel());
     }
+    vq_shader_t* CreateFlatShader() override {
+        return VQR_CreateBuiltinFlatShader(GetShaderTarget(), GetShaderLevel());
+    }
     bool CreateShaderProgram(vq_shader_t* shader, const ShaderTool::ShaderDescription* description,
                              const ShaderTool::ShaderCodeSet* code) override;
     void DestroyShaderProgram(vq_shader_t* shader) override;

@@ -2,11 +2,14 @@
 // default projection.
 #include <math.h>
 
+#include <functional>
+
 #include "GraphicsTestSupport.h"
 #include "core/MathUtil.h"
 #include "graphics/GraphicsService.h"
 #include "graphics/GraphicsStartup.h"
 #include "graphics/HighLevelRenderer.h"
+#include "renderer_vulkan/BuiltinShaderHook.h"
 
 namespace {
 
@@ -408,6 +411,98 @@ TEST_F(HighLevelRendererTest, VertexBufferDrawsCheckCountsAndInstances) {
     EXPECT_NE(draws[1].find(",6,65536)"), std::string::npos);
     VQ_Graphics_FreeVertexBuffer(vb);
     VQ_Graphics_FreeIndexBuffer(ib);
+}
+
+// A renderer that has the flat-colour shader.
+class FlatShaderChoiceTest : public GraphicsTest {
+protected:
+    void SetUp() override {
+        GraphicsTest::SetUp();
+        caps_.flat_shader = [this] {
+            return VQR_CreateBuiltinFlatShader(renderer_->GetShaderTarget(), renderer_->GetShaderLevel());
+        };
+        StartFrontEnd();
+    }
+
+    // The program the renderer had at each draw, in order, from the whole log.
+    std::vector<std::string> ShadersAtDraws() {
+        std::vector<std::string> shaders;
+        std::string current;
+        for (const std::string& c : renderer_->Calls()) {
+            if (c.compare(0, 17, "SetShaderProgram(") == 0) current = c.substr(17, c.size() - 18);
+            if (c.compare(0, 5, "Draw(") == 0 || c.compare(0, 12, "DrawIndexed(") == 0) shaders.push_back(current);
+        }
+        return shaders;
+    }
+};
+
+// The flat shader takes the default one's place exactly for quads, lines and vertex data drawn with
+// the default shader over WHITE_TEXTURE (or an empty stage 0); a real texture, another shader or
+// the switch turned off keep the shader asked for. One frame, case after case: a change back and
+// forth between the two reaches the renderer each time.
+TEST_F(FlatShaderChoiceTest, FlatShaderDrawsExactlyTheUntexturedDefaultShaderQuads) {
+    HighLevelRenderer* h = VQG_GetHighLevelRenderer();
+    ASSERT_NE(h->flat_shader, nullptr);
+    // The frame's start handed a program over before the log begins: the next draw names its own.
+    h->SetFlatShaderEnabled(true);
+    vq_bitmap_t* bitmap = MakeBitmap(8, 8);
+    const vq_vertex_t vertices[4] = {
+        {0, 0, 0, ~0u, 0, 0}, {8, 0, 0, ~0u, 1, 0}, {0, 8, 0, ~0u, 0, 1}, {8, 8, 0, ~0u, 1, 1}};
+    const uint16_t indices[6] = {0, 1, 2, 1, 3, 2};
+    float x = 1, y = 2, w = 30, ht = 20, x1 = 40, y1 = 50;
+    const struct {
+        const char* what;
+        std::function<void()> draw;
+        const char* shader;
+    } cases[] = {
+        {"a rectangle", [&] { VQ_Graphics_DrawRect(&x, &y, &w, &ht); }, "internal_flat"},
+        {"a line", [&] { VQ_Graphics_DrawLine(&x, &y, &x1, &y1); }, "internal_flat"},
+        {"a textured bitmap", [&] { VQ_Graphics_DrawBitmap(bitmap, &x, &y); }, "internal_default"},
+        {"a rectangle after it", [&] { VQ_Graphics_DrawRect(&x, &y, &w, &ht); }, "internal_flat"},
+        {"a rectangle in additive blend",
+         [&] {
+             VQ_Graphics_SetBlend(VQ_BLEND_ADDITIVE);
+             VQ_Graphics_DrawRect(&x, &y, &w, &ht);
+             VQ_Graphics_SetBlend(VQ_BLEND_NORMAL);
+         },
+         "internal_flat"},
+        {"vertex data over a texture",
+         [&] {
+             VQ_Graphics_SetTexture(0, bitmap);
+             VQ_Graphics_DrawVertexData(VQ_VERTEX_FORMAT_2D, vertices, 4, indices, 6);
+         },
+         "internal_default"},
+        {"vertex data with stage 0 emptied",
+         [&] {
+             VQ_Graphics_SetTexture(0, nullptr);
+             VQ_Graphics_DrawVertexData(VQ_VERTEX_FORMAT_2D, vertices, 4, indices, 6);
+         },
+         "internal_flat"},
+        {"a rectangle under the distance-field shader",
+         [&] {
+             VQ_Graphics_PushShader(h->distance_field_shader);
+             VQ_Graphics_DrawRect(&x, &y, &w, &ht);
+             VQ_Graphics_PopShader();
+         },
+         "internal_distance_field"},
+        {"a rectangle with the flat shader turned off",
+         [&] {
+             h->SetFlatShaderEnabled(false);
+             VQ_Graphics_DrawRect(&x, &y, &w, &ht);
+             CloseBatch();
+             h->SetFlatShaderEnabled(true);
+         },
+         "internal_default"},
+        {"a rectangle with it on again", [&] { VQ_Graphics_DrawRect(&x, &y, &w, &ht); }, "internal_flat"},
+    };
+    for (const auto& c : cases) {
+        const size_t before = ShadersAtDraws().size();
+        c.draw();
+        CloseBatch();
+        std::vector<std::string> shaders = ShadersAtDraws();
+        ASSERT_EQ(shaders.size(), before + 1) << c.what;
+        EXPECT_EQ(shaders.back(), c.shader) << c.what;
+    }
 }
 
 }  // namespace

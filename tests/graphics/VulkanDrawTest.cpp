@@ -150,6 +150,81 @@ TEST_F(VulkanDrawTest, RedRectangleLightsItsPixelsOnly) {
     EXPECT_NEAR(outside[0], 0, 1);
 }
 
+// Plain quads (no texture: WHITE_TEXTURE) go to the flat-colour shader in the default one's place;
+// the picture is the one the default shader gives, byte for byte: solid and translucent colours in
+// every blend mode over a textured backdrop, per-vertex colour gradients, lines, a scissor, and a
+// textured quad between them (which takes the default shader again).
+TEST_F(VulkanDrawTest, PlainQuadsDrawnFlatGiveTheTexturedPicture) {
+    uint8_t texels[16 * 16 * 4];
+    for (int i = 0; i < 16 * 16; i++) {
+        texels[4 * i + 0] = (uint8_t)(i * 7);
+        texels[4 * i + 1] = (uint8_t)(255 - i);
+        texels[4 * i + 2] = (uint8_t)(i * 13);
+        texels[4 * i + 3] = (uint8_t)(128 + i / 2);
+    }
+    vq_bitmap_t* backdrop = MakeBitmap(16, 16, texels);
+    HighLevelRenderer* h = VQG_GetHighLevelRenderer();
+    ASSERT_NE(h->flat_shader, nullptr) << "the Vulkan renderer made no flat-colour shader";
+    auto scene = [backdrop] {
+        float x = 0, y = 0, angle = 0, scale = 20;  // the backdrop: 320 x 320 about the origin
+        VQ_Graphics_SetPixelFilter(2);
+        VQ_Graphics_DrawBitmapRS(backdrop, &x, &y, &angle, &scale);
+        const int32_t blends[] = {VQ_BLEND_NORMAL,   VQ_BLEND_ADDITIVE,    VQ_BLEND_REPLACE,      VQ_BLEND_SUBTRACTIVE,
+                                  VQ_BLEND_MULTIPLY, VQ_BLEND_MULTIPLY_2X, VQ_BLEND_MULTIPLY_ADD, VQ_BLEND_MIX_ADD};
+        for (int i = 0; i < 8; i++) {
+            float r = 0.1f + 0.11f * (float)i, g = 0.9f - 0.1f * (float)i, b = 0.37f, a = 0.2f + 0.1f * (float)i;
+            float rx = 10.0f + 37.5f * (float)i, ry = 20.0f + 3.3f * (float)i, w = 33.3f, ht = 250.0f;
+            VQ_Graphics_SetBlend(blends[i]);
+            VQ_Graphics_SetColor(&r, &g, &b);
+            VQ_Graphics_SetAlpha(&a);
+            VQ_Graphics_DrawRect(&rx, &ry, &w, &ht);
+        }
+        VQ_Graphics_SetBlend(VQ_BLEND_NORMAL);
+        // A textured quad between plain ones, then a gradient from the vertices' colours.
+        float bx = 400, by = 300, bangle = 0.3f, bscale = 5;
+        float one = 1;
+        VQ_Graphics_SetColor(&one, &one, &one);
+        VQ_Graphics_SetAlpha(&one);
+        VQ_Graphics_DrawBitmapRS(backdrop, &bx, &by, &bangle, &bscale);
+        const bool rgba = VQG_UsesRgbaVertexColors();
+        const vq_vertex_t gradient[4] = {
+            {330, 10, 0.5f, VQG_PackColor(1, 0, 0, 1, rgba), 0, 0},
+            {630, 10, 0.5f, VQG_PackColor(0, 1, 0, 0.5f, rgba), 1, 0},
+            {330, 200, 0.5f, VQG_PackColor(0, 0, 1, 0.75f, rgba), 0, 1},
+            {630, 200, 0.5f, VQG_PackColor(1, 1, 1, 0.1f, rgba), 1, 1},
+        };
+        const uint16_t indices[6] = {0, 1, 2, 1, 3, 2};
+        VQ_Graphics_SetTexture(0, nullptr);
+        VQ_Graphics_DrawVertexData(VQ_VERTEX_FORMAT_2D, gradient, 4, indices, 6);
+        float green = 0.6f, half = 0.5f, lx0 = 5, ly0 = 470, lx1 = 635, ly1 = 300;
+        VQ_Graphics_SetColor(&half, &green, &half);
+        VQ_Graphics_DrawLine(&lx0, &ly0, &lx1, &ly1);
+        VQ_Graphics_PushScissorRectangle(100, 350, 120, 60);
+        float sx = 50, sy = 320, sw = 300, sh = 150, quarter = 0.25f;
+        VQ_Graphics_SetAlpha(&quarter);
+        VQ_Graphics_DrawRect(&sx, &sy, &sw, &sh);
+        VQ_Graphics_PopScissorRectangle();
+    };
+    std::vector<uint8_t> flat = Frame(scene);
+    const uint32_t flat_draws = h->statistics.flat_draws;
+    h->SetFlatShaderEnabled(false);
+    std::vector<uint8_t> textured = Frame(scene);
+    const uint32_t textured_flat_draws = h->statistics.flat_draws;
+    h->SetFlatShaderEnabled(true);
+    // Rectangles (one batch per blend change), the gradient, the line and the scissored rectangle.
+    EXPECT_GE(flat_draws, 11u);
+    EXPECT_EQ(textured_flat_draws, 0u);
+    ASSERT_EQ(flat.size(), textured.size());
+    size_t differing = 0, first = flat.size();
+    for (size_t i = 0; i < flat.size(); i++) {
+        if (flat[i] == textured[i]) continue;
+        if (!differing++) first = i;
+    }
+    EXPECT_EQ(differing, 0u) << "first at pixel " << first / 4 % 640 << "," << first / 4 / 640;
+    // The scene is no blank: the backdrop, the rectangles and the gradient are on it.
+    EXPECT_NE(Pixel(flat, 25, 100)[0], Pixel(flat, 500, 100)[0]);
+}
+
 TEST_F(VulkanDrawTest, ScaledTextureWithNearestFilterShowsItsTexels) {
     const uint8_t texels[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
     vq_bitmap_t* bitmap = MakeBitmap(2, 2, texels);

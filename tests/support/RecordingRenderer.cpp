@@ -335,6 +335,13 @@ vq_shader_t* RecordingRenderer::CreateDistanceFieldShader() {
     return caps_.distance_field_shader ? caps_.distance_field_shader() : nullptr;
 }
 
+// Logged only when the test gave one: the recorded start-up of every other test stays as it was.
+vq_shader_t* RecordingRenderer::CreateFlatShader() {
+    if (!caps_.flat_shader) return nullptr;
+    Log("CreateFlatShader()");
+    return caps_.flat_shader();
+}
+
 bool RecordingRenderer::CreateShaderProgram(vq_shader_t* shader, const ShaderTool::ShaderDescription*,
                                             const ShaderTool::ShaderCodeSet* code) {
     Log("CreateShaderProgram(%s,%u)", shader && shader->name ? shader->name : "", code ? code->stages : 0u);

@@ -36,9 +36,11 @@ struct RecordingCaps {
     bool lock_buffer = true;
     bool create_buffer = true;
     bool create_texture = true;
-    // What CreateDefaultShader / CreateDistanceFieldShader / CreateNativeImageLoader return.
+    // What CreateDefaultShader / CreateDistanceFieldShader / CreateFlatShader /
+    // CreateNativeImageLoader return.
     std::function<vq_shader_t*()> default_shader;
     std::function<vq_shader_t*()> distance_field_shader;
+    std::function<vq_shader_t*()> flat_shader;
     std::function<ImageLoaderImplementation*()> native_loader;
 };
 
@@ -105,6 +107,7 @@ public:
     uint32_t GetShaderTarget() override;
     vq_shader_t* CreateDefaultShader() override;
     vq_shader_t* CreateDistanceFieldShader() override;
+    vq_shader_t* CreateFlatShader() override;
     bool CreateShaderProgram(vq_shader_t* shader, const ShaderTool::ShaderDescription* description,
                              const ShaderTool::ShaderCodeSet* code) override;
     void DestroyShaderProgram(vq_shader_t* shader) override;
