@@ -1,4 +1,5 @@
 // Window-system events and quit signals, turned into the application's lifecycle.
+#include "platform/HostError.h"
 #include "platform/HostInputInternal.h"
 #include "platform/HostPlatform.h"
 
@@ -118,6 +119,12 @@ int HP_PumpEvents(const hp_app_delegate_t* delegate) {
                 HP_CALL(entered_foreground, user);
                 break;
             case SDL_WINDOWEVENT:
+                // The window system may have dropped what the window showed: the next frame is
+                // presented even if its picture is the same.
+                if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SHOWN ||
+                    event.window.event == SDL_WINDOWEVENT_RESTORED ||
+                    event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                    HPI_RequestRedraw(event.window.windowID);
                 switch (event.window.event) {
                     case SDL_WINDOWEVENT_CLOSE:
                         close = 1;

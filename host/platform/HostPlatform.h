@@ -71,6 +71,9 @@ int HP_CreateVulkanSurface(const hp_window_t* window, void* vk_instance, uint64_
 // through SDL's window surface (a shared-memory put on X11) and shows them. Pixels beyond the
 // window are cut off. False when the window has no surface.
 int HP_PresentPixels(hp_window_t* window, const void* pixels, int width, int height, int pitch);
+// True once after the window was exposed, shown or resized since the last call: what it showed
+// may be gone, so the next frame must be presented even if its picture did not change.
+int HP_TakeRedrawRequest(hp_window_t* window);
 
 // ---- Frame timer ------------------------------------------------------------------------------
 
