@@ -3,4 +3,4 @@
 
 void HPI_SetError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // The event loop saw the window lose what it showed (HP_TakeRedrawRequest answers it).
-void HPI_RequestRedraw(unsigned window_id);
+void HPI_RequestRedraw(void);

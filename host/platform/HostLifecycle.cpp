@@ -124,7 +124,7 @@ int HP_PumpEvents(const hp_app_delegate_t* delegate) {
                 if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SHOWN ||
                     event.window.event == SDL_WINDOWEVENT_RESTORED ||
                     event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-                    HPI_RequestRedraw(event.window.windowID);
+                    HPI_RequestRedraw();
                 switch (event.window.event) {
                     case SDL_WINDOWEVENT_CLOSE:
                         close = 1;
@@ -209,6 +209,9 @@ int HP_SimulateWindowEvent(int kind, int data1, int data2) {
             break;
         case HP_SIMULATE_RESIZED:
             event.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+            break;
+        case HP_SIMULATE_EXPOSED:
+            event.window.event = SDL_WINDOWEVENT_EXPOSED;
             break;
         case HP_SIMULATE_LOW_MEMORY:
             event.type = SDL_APP_LOWMEMORY;

@@ -16,33 +16,15 @@ struct hp_window_t {
     int has_vulkan;
 };
 
-// Windows are few and made on the main thread, which also runs the event loop: one flag a window
-// id, for the ids seen so far.
-static unsigned g_redraw_ids[8];
-static int g_redraw_count;
-static unsigned g_redraw_any;  // an event for an id past the table: every window redraws
+// The program draws into one window, on the main thread, which also runs the event loop: one flag.
+static int g_redraw_requested;
 
-void HPI_RequestRedraw(unsigned window_id) {
-    for (int i = 0; i < g_redraw_count; i++)
-        if (g_redraw_ids[i] == window_id) return;
-    if (g_redraw_count < 8)
-        g_redraw_ids[g_redraw_count++] = window_id;
-    else
-        g_redraw_any = 1;
-}
+void HPI_RequestRedraw(void) { g_redraw_requested = 1; }
 
 int HP_TakeRedrawRequest(hp_window_t* window) {
-    if (!window || !window->window) return 0;
-    unsigned id = SDL_GetWindowID(window->window);
-    int found = g_redraw_any != 0;
-    g_redraw_any = 0;
-    for (int i = 0; i < g_redraw_count; i++) {
-        if (g_redraw_ids[i] != id) continue;
-        g_redraw_ids[i] = g_redraw_ids[--g_redraw_count];
-        found = 1;
-        break;
-    }
-    return found;
+    if (!window || !window->window || !g_redraw_requested) return 0;
+    g_redraw_requested = 0;
+    return 1;
 }
 
 static char g_last_error[512];
