@@ -30,4 +30,8 @@ struct vq_host_window_t {
     // of a swapchain (the window system's shared-memory copy is far cheaper than the device's
     // own present on a software device).
     bool (*PresentPixels)(void* user, const void* pixels, uint32_t width, uint32_t height, uint32_t pitch);
+
+    // True once after the window lost what it showed (exposed, shown again): the renderer must
+    // present a frame even if nothing in it changed. May be null.
+    bool (*TakeRedrawRequest)(void* user);
 };

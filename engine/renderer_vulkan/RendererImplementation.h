@@ -160,4 +160,9 @@ public:
     // Display 0: one mode, the back-buffer size; other indices: none. Writes at most `max`
     // modes and returns how many there are.
     virtual int32_t GetDisplayModes(int32_t display, vq_display_mode_t* modes, int32_t max) = 0;
+    // Whether the last EndFrame left its frame unsubmitted because it matched the frame on screen.
+    virtual bool WasLastFrameStill() { return false; }
+    // The next frame is drawn and presented even if it matches the frame on screen (the window
+    // lost its contents, a read-back needs a real frame).
+    virtual void RequestRedraw() {}
 };

@@ -441,7 +441,7 @@ void RendererImplementationVulkan::Shutdown() {
         if (result != VK_SUCCESS) VQ_Vulkan_Report(VQ_VKERR_WAIT_DEVICE_IDLE, result);
         if (report_on_ && context_) {
             vq_vk_frame_report_t last;
-            if (FinishFrameReport(&last) && last.frames > 0) LogFrameReport("at exit");
+            if (FinishFrameReport(&last) && (last.frames > 0 || last.still_frames > 0)) LogFrameReport("at exit");
         }
         StopUploadWorker();
         RunPipelineSetReleases(true);
@@ -494,6 +494,10 @@ void RendererImplementationVulkan::Shutdown() {
     recreate_after_present_ = false;
     stats_ = {};
     stats_.last_waited_frame = -1;
+    // Texture ids start again: nothing presented so far may be taken for the next frame.
+    still_presented_valid_ = false;
+    still_redraw_ = true;
+    last_frame_still_ = false;
 }
 
 vq_display_info_t RendererImplementationVulkan::GetDisplayInfo(int32_t display) {
@@ -825,5 +829,7 @@ bool RendererImplementationVulkan::RecreateSwapchain(uint32_t width, uint32_t he
     if (!offscreen_ && old != VK_NULL_HANDLE && swapchain_.handle != old)
         vkd_.vkDestroySwapchainKHR(device_, old, nullptr);
     stats_.swapchain_recreations++;
+    // New images (and maybe a new size): the next frame is drawn whatever it holds.
+    still_presented_valid_ = false;
     return created;
 }

@@ -39,6 +39,10 @@ struct vq_vk_texture_t {
     bool render_target;
     uint32_t id;
     char name[64];
+    // Still frames: the frame counter of the last frame that drew into this target, and how many
+    // frames have drawn into it (what it holds from before the frame that samples or loads it).
+    uint64_t written_frame;
+    uint64_t generation;
 };
 
 // One version of a buffer's memory: the GPU may still read an older one while the CPU writes this.
@@ -46,6 +50,13 @@ struct vq_vk_buffer_version_t {
     VmaAllocation allocation;
     VkBuffer buffer;
     uint64_t stamp;  // frame counter of the last draw or binding that used it
+    // Still frames: the write (lock) serial of the contents, and the serial and byte count of the
+    // last hash of them (with, for indices, the largest index among those bytes).
+    uint64_t written;
+    uint64_t hashed;
+    uint32_t hashed_bytes;
+    uint32_t max_index;
+    uint64_t content_hash;
 };
 
 // A buffer object of this back end; the handle the front end holds is `record`.
@@ -94,6 +105,7 @@ struct vq_vk_statistics_t {
     uint32_t blits;                     // mip-level blits recorded by the upload worker
     uint32_t copy_regions;              // buffer-to-image regions recorded by the upload worker
     uint32_t copies;                    // buffer-to-image copy commands recorded by the upload worker
+    uint32_t still_frames;              // frames not submitted: their work matched the last presented frame
 };
 
 class RendererImplementationVulkan : public RendererImplementation {
@@ -245,6 +257,17 @@ public:
     VkImage GetDepthImage() const { return swapchain_.depth; }
     // Whether the frame context `index` has work pending on the GPU (its fence unsignalled).
     bool IsContextPending(uint32_t index);
+
+    // Still frames: a frame whose recorded work — commands, render state, vertex, index and
+    // constant data, the textures it samples and the targets it loads — matches the last
+    // presented frame's is neither submitted nor presented; the window keeps showing that frame.
+    // Uploads, captures, read-backs, a new back-buffer size and RequestRedraw make the next frame
+    // a real one. On by default when frames go to the window through PresentPixels; offscreen
+    // without a window (tests, benchmarks, tools: every frame is meant to be drawn) only when
+    // turned on here. A swapchain's acquired image must be presented: never there.
+    void SetStillFrameSkipping(bool on) { still_mode_ = on ? 1 : 0; }
+    bool WasLastFrameStill() override { return last_frame_still_; }
+    void RequestRedraw() override { still_redraw_ = true; }
 
     // Frame capture: the back buffer of the next EndFrame is copied to host memory. After that
     // EndFrame, ReadCapture waits for the frame and writes width x height RGBA pixels.
@@ -544,6 +567,17 @@ private:
     void DestroyPipelineSet(PipelineSet& set);
     void RunPipelineSetReleases(bool everything);
 
+    // Still frames.
+    void StillMix(uint64_t value) { still_hash_ = VQ_Vulkan_HashWord(still_hash_, value); }
+    // A target's contents from before this frame are read (sampled, or loaded by a pass).
+    void StillMixHistory(const vq_vk_texture_t* texture);
+    // Attachments whose earlier contents the open pass loads, until a clear of them or a draw.
+    void StillResolvePassHistory();
+    void StillRecordDraw(vq_vk_buffer_t* vertices, vq_vk_buffer_t* indices, uint32_t index_count,
+                         uint32_t instance_count, uint32_t texture_count, uint32_t stride);
+    // Whether the frame just recorded may stay unsubmitted; remembers it as presented when not.
+    bool StillFrameDecide(FrameContext& context);
+
     // Buffers and draws.
     bool MakeBufferVersion(vq_vk_buffer_t* buffer);
     void DestroyBuffer(vq_vk_buffer_t* buffer);
@@ -697,4 +731,30 @@ private:
     std::vector<PooledImage> image_pool_;  // guarded by image_pool_lock_
     VkDeviceSize image_pool_bytes_ = 0;
     vq_vk_statistics_t stats_ = {};
+
+    // --- Still frames ---
+    // What a draw read of a buffer: `bytes` from the start, or, with a `stride`, the vertices up
+    // to the largest index of the entry before it (the draw's indices).
+    struct StillBuffer {
+        vq_vk_buffer_t* buffer;
+        int32_t version;
+        uint32_t bytes;
+        uint32_t stride;
+    };
+    struct StillConstants {
+        VkBuffer ring;
+        uint32_t offset, size;
+    };
+    int32_t still_mode_ = -1;   // -1 the default (on with host presentation), 0 off, 1 on
+    bool still_redraw_ = true;  // the next frame is submitted whatever it holds
+    bool last_frame_still_ = false;
+    bool still_presented_valid_ = false;
+    uint64_t still_hash_ = 0;
+    uint64_t still_presented_hash_ = 0;
+    uint64_t still_presented_uploads_ = 0;
+    std::vector<StillBuffer> still_buffers_;
+    std::vector<StillConstants> still_constants_;
+    vq_vk_texture_t* still_pending_[5] = {};  // the open pass's attachments still owed to the hash
+    std::atomic<uint64_t> buffer_write_serial_{0};
+    std::atomic<uint64_t> uploads_recorded_{0};
 };

@@ -101,6 +101,7 @@ void* RendererImplementationVulkan::LockBuffer(vq_renderer_buffer_t* buffer) {
         taken = static_cast<int32_t>(b->versions.size() - 1);
     }
     b->current = taken;
+    b->versions[taken].written = ++buffer_write_serial_;
     void* pointer = nullptr;
     VkResult result = vmaMapMemory(allocator_, b->versions[taken].allocation, &pointer);
     if (result != VK_SUCCESS) {
@@ -327,6 +328,7 @@ void RendererImplementationVulkan::DrawCommon(vq_renderer_buffer_t* vertices, vq
         bound_pipeline_ = pipeline;
     }
     last_draw_pipeline_ = pipeline;
+    StillRecordDraw(vb, ib, index_count, instance_count, program->texture_count, set.stride);
     vkd_.vkCmdDrawIndexed(c.main, index_count, instance_count, 0, 0, 0);
     stats_.draws++;
     if (report_on_) ReportDraw(index_count, instance_count);

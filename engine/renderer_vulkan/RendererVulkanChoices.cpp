@@ -226,6 +226,26 @@ uint32_t VQ_Vulkan_HashValues(const uint32_t* values, uint32_t count) {
     return h;
 }
 
+uint64_t VQ_Vulkan_HashWord(uint64_t hash, uint64_t value) {
+    // One round of xxHash64's accumulator step.
+    hash += value * 0xC2B2AE3D27D4EB4Full;
+    hash = (hash << 31 | hash >> 33) * 0x9E3779B185EBCA87ull;
+    return hash;
+}
+
+uint64_t VQ_Vulkan_HashBytes(uint64_t hash, const void* data, size_t size) {
+    const uint8_t* bytes = static_cast<const uint8_t*>(data);
+    size_t words = size / 8;
+    for (size_t i = 0; i < words; i++) {
+        uint64_t value;
+        memcpy(&value, bytes + 8 * i, 8);
+        hash = VQ_Vulkan_HashWord(hash, value);
+    }
+    uint64_t tail = 0;
+    memcpy(&tail, bytes + 8 * words, size - 8 * words);
+    return VQ_Vulkan_HashWord(hash, tail ^ static_cast<uint64_t>(size) << 56);
+}
+
 float VQ_Vulkan_ChooseMaxAnisotropy(bool offered, float limit, VkPhysicalDeviceType type) {
     if (!offered || type == VK_PHYSICAL_DEVICE_TYPE_CPU || !(limit > 0.0f)) return 0.0f;
     return limit < 8.0f ? limit : 8.0f;

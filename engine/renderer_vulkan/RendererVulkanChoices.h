@@ -105,6 +105,11 @@ uint32_t VQ_Vulkan_LevelExtent(uint32_t side, uint32_t level);
 // MurmurHash3 32-bit block step for each following one, no finalisation.
 uint32_t VQ_Vulkan_HashValues(const uint32_t* values, uint32_t count);
 
+// 64-bit running hash of a frame's recorded work: `value` mixed into `hash`, and `size` bytes
+// mixed into `hash`. Fast rather than strong: a change of any byte changes the result.
+uint64_t VQ_Vulkan_HashWord(uint64_t hash, uint64_t value);
+uint64_t VQ_Vulkan_HashBytes(uint64_t hash, const void* data, size_t size);
+
 // Largest anisotropy of the samplers (0 leaves anisotropic filtering off): min(limit, 8) when the
 // device offers the samplerAnisotropy feature, 0 without it and on a CPU device. A CPU device's
 // anisotropic filter walks the pixel's whole footprint at the texture's base level when it has no

@@ -12,6 +12,12 @@ namespace {
 
 const uint64_t kAcquireTimeout = 2000000000ull;  // 2 s
 
+uint64_t FloatBits(float value) {
+    uint32_t bits;
+    memcpy(&bits, &value, sizeof(bits));
+    return bits;
+}
+
 }  // namespace
 
 void RendererImplementationVulkan::Barrier(VkCommandBuffer cmd, VkImage image, VkImageAspectFlags aspect,
@@ -360,6 +366,10 @@ void RendererImplementationVulkan::BeginFrame(int32_t) {
     if (context_->recording) HandOverUploadCommandBuffer(*context_, frame_counter_.load());
     ClearRenderTargetState();
     first_pass_of_frame_ = true;
+    still_hash_ = 0x5717F4A3E0000000ull;
+    still_buffers_.clear();
+    still_constants_.clear();
+    for (vq_vk_texture_t*& t : still_pending_) t = nullptr;
 }
 
 void RendererImplementationVulkan::ForgetBoundState() {
@@ -385,6 +395,9 @@ void RendererImplementationVulkan::ClearRenderTargetState() {
 
 void RendererImplementationVulkan::Clear(const float* color) {
     if (!context_ || !context_->recording || (pass_extent_.width == 0 && pass_extent_.height == 0) || !color) return;
+    StillMix(0xC1EA0001ull);
+    for (int i = 0; i < 4; i++) StillMix(FloatBits(color[i]));
+    for (int i = 0; i < 4; i++) still_pending_[i] = nullptr;
     VkClearAttachment attachments[4];
     VkClearRect rects[4];
     uint32_t count = back_buffer_current_ ? 1 : 0;
@@ -405,6 +418,10 @@ void RendererImplementationVulkan::Clear(const float* color) {
 
 void RendererImplementationVulkan::ClearColorAndDepth(const float* color, float depth) {
     if (!context_ || !context_->recording || (pass_extent_.width == 0 && pass_extent_.height == 0) || !color) return;
+    StillMix(0xC1EA0002ull);
+    for (int i = 0; i < 4; i++) StillMix(FloatBits(color[i]));
+    StillMix(FloatBits(depth));
+    for (vq_vk_texture_t*& t : still_pending_) t = nullptr;
     VkClearAttachment attachments[5];
     VkClearRect rects[5];
     uint32_t count = back_buffer_current_ ? 1 : 0;
@@ -433,6 +450,9 @@ void RendererImplementationVulkan::ClearColorAndDepth(const float* color, float 
 void RendererImplementationVulkan::ClearDepth(float depth) {
     if (!context_ || !context_->recording || (pass_extent_.width == 0 && pass_extent_.height == 0)) return;
     if (!back_buffer_current_ && !depth_target_) return;
+    StillMix(0xC1EA0003ull);
+    StillMix(FloatBits(depth));
+    still_pending_[4] = nullptr;
     VkClearAttachment attachment = {};
     attachment.aspectMask = VK_IMAGE_ASPECT_DEPTH_BIT;
     attachment.clearValue.depthStencil = {depth, 0};
@@ -592,6 +612,8 @@ void RendererImplementationVulkan::RecordConstantCopies(FrameContext& c) {
 
 bool RendererImplementationVulkan::SubmitRecordedWork(bool record_capture) {
     FrameContext& c = *context_;
+    // Part of the frame reaches the device now: the rest is submitted and presented as well.
+    still_redraw_ = true;
     // What is bound now, to bind again afterwards.
     vq_vk_texture_t* colors[4];
     memcpy(colors, color_targets_, sizeof(colors));
@@ -681,6 +703,7 @@ bool RendererImplementationVulkan::SubmitRecordedWork(bool record_capture) {
 }
 
 bool RendererImplementationVulkan::EndFrame() {
+    last_frame_still_ = false;
     if (device_ == VK_NULL_HANDLE || !context_) return true;
     FrameContext& c = *context_;
     if (!c.recording) {
@@ -698,6 +721,33 @@ bool RendererImplementationVulkan::EndFrame() {
     }
     // Every queued upload goes into this frame's staging command buffer before it ends.
     WithdrawUploadCommandBuffer();
+
+    last_frame_still_ = StillFrameDecide(c);
+    if (last_frame_still_) {
+        // The window (or the offscreen image) still holds this very picture: the recorded work is
+        // dropped, the context's fence stays signalled.
+        vkd_.vkEndCommandBuffer(c.staging);
+        vkd_.vkEndCommandBuffer(c.main);
+        c.recording = false;
+        stats_.still_frames++;
+        stats_.last_copy_count = 0;
+        if (report_on_) {
+            c.record_pending = false;
+            report_.still_frames++;
+            if (VQ_FrameReport_NowMs() - report_started_ms_ >= report_period_ * 1000.0) {
+                char when[64];
+                snprintf(when, sizeof(when), "every %g s", report_period_);
+                LogFrameReport(when);
+            }
+        }
+        frame_index_ = (frame_index_ + 1) % 3;
+        context_ = &contexts_[frame_index_];
+        RunDeferredReleases(false);
+        RunPipelineSetReleases(false);
+        frame_counter_++;
+        ClearRenderTargetState();
+        return true;
+    }
 
     VkImageLayout layout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
     VkAccessFlags access = VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT;
@@ -806,6 +856,7 @@ bool RendererImplementationVulkan::EndFrame() {
     frame_counter_++;
     ClearRenderTargetState();
 
+    if (present_failed) still_presented_valid_ = false;
     if (present_failed || recreate_after_present_) {
         recreate_after_present_ = false;
         VQ_Vulkan_Log(1, "Vulkan renderer - reinitializing the swapchain due to surface or swapchain issues...");
@@ -821,9 +872,128 @@ bool RendererImplementationVulkan::EndFrame() {
     return true;
 }
 
+// ---------------------------------------------------------------------------------------------
+// Still frames
+// ---------------------------------------------------------------------------------------------
+
+void RendererImplementationVulkan::StillMixHistory(const vq_vk_texture_t* t) {
+    StillMix(static_cast<uint64_t>(t->id) << 32 | 0x4157u);
+    StillMix(t->generation);
+}
+
+void RendererImplementationVulkan::StillResolvePassHistory() {
+    for (vq_vk_texture_t*& t : still_pending_) {
+        if (t) StillMixHistory(t);
+        t = nullptr;
+    }
+}
+
+void RendererImplementationVulkan::StillRecordDraw(vq_vk_buffer_t* vb, vq_vk_buffer_t* ib, uint32_t index_count,
+                                                   uint32_t instance_count, uint32_t texture_count, uint32_t stride) {
+    StillResolvePassHistory();
+    const FrameContext& c = *context_;
+    const uint64_t now = frame_counter_.load() + 1;
+    StillMix(0xD4A30000ull | (texture_count & 0xFFu));
+    StillMix(pipeline_state_word_);
+    StillMix(reinterpret_cast<uintptr_t>(current_shader_ ? current_shader_->program : nullptr));
+    StillMix(static_cast<uint64_t>(index_count) << 32 | instance_count);
+    still_hash_ = c.viewport_valid ? VQ_Vulkan_HashBytes(still_hash_, &c.viewport, sizeof(c.viewport))
+                                   : VQ_Vulkan_HashWord(still_hash_, 0);
+    still_hash_ = c.scissor_valid ? VQ_Vulkan_HashBytes(still_hash_, &c.scissor, sizeof(c.scissor))
+                                  : VQ_Vulkan_HashWord(still_hash_, 0);
+    for (uint32_t i = 0; i < texture_count && i < 8; i++) {
+        const vq_vk_texture_t* t = bound_textures_[i];
+        StillMix(static_cast<uint64_t>(samplers_state_[i].key) << 32 | (t ? t->id : 0));
+        // A target sampled before this frame draws into it shows what an earlier frame left there.
+        if (t && t->written_frame != 0 && t->written_frame != now) StillMixHistory(t);
+    }
+    // Contents are hashed at the end of the frame, when every write to them is done.
+    // Batches fill their buffers only in part: the rest holds whatever an earlier frame left.
+    // Several instances read the whole vertex buffer.
+    uint64_t index_bytes = 2ull * index_count;
+    still_buffers_.push_back(
+        {ib, ib->current, index_bytes < ib->record.size ? static_cast<uint32_t>(index_bytes) : ib->record.size, 0});
+    if (instance_count > 1 || stride == 0)
+        still_buffers_.push_back({vb, vb->current, vb->record.size, 0});
+    else
+        still_buffers_.push_back({vb, vb->current, 0, stride});
+    uint32_t mask = 0;
+    for (uint32_t i = 0; i < 8; i++) {
+        const ConstantSlot& slot = c.slots[i];
+        if (slot.persistent) {
+            vq_vk_buffer_t* b = static_cast<vq_vk_buffer_t*>(slot.persistent->backend);
+            if (!b || b->current < 0) continue;
+            mask |= 1u << i;
+            still_buffers_.push_back({b, b->current, b->record.size, 0});
+        } else if (slot.ring_buffer != VK_NULL_HANDLE) {
+            mask |= 0x100u << i;
+            still_constants_.push_back({slot.ring_buffer, slot.offset, slot.size});
+        }
+    }
+    StillMix(mask);
+}
+
+bool RendererImplementationVulkan::StillFrameDecide(FrameContext& c) {
+    // Read every frame, so that a request is not left for a later frame.
+    bool redraw = window_ && window_->TakeRedrawRequest && window_->TakeRedrawRequest(window_->user);
+    redraw = redraw || still_redraw_ || capture_.requested || recreate_after_present_;
+    still_redraw_ = false;
+    StillResolvePassHistory();
+    uint64_t hash = still_hash_;
+    uint32_t max_index = 0;  // of the last index entry
+    for (const StillBuffer& used : still_buffers_) {
+        vq_vk_buffer_version_t& v = used.buffer->versions[used.version];
+        uint32_t bytes = used.bytes;
+        if (used.stride) {
+            uint64_t reach = (static_cast<uint64_t>(max_index) + 1) * used.stride;
+            bytes = reach < used.buffer->record.size ? static_cast<uint32_t>(reach) : used.buffer->record.size;
+        }
+        if (v.hashed != v.written || v.hashed_bytes != bytes) {
+            void* mapped = nullptr;
+            if (vmaMapMemory(allocator_, v.allocation, &mapped) != VK_SUCCESS) {
+                redraw = true;
+                continue;
+            }
+            v.content_hash = VQ_Vulkan_HashBytes(0, mapped, bytes);
+            if (used.buffer->record.kind == VQ_BUFFER_INDEX) {
+                const uint16_t* indices = static_cast<const uint16_t*>(mapped);
+                uint32_t largest = 0;
+                for (uint32_t i = 0; i < bytes / 2; i++) largest = indices[i] > largest ? indices[i] : largest;
+                v.max_index = largest;
+            }
+            vmaUnmapMemory(allocator_, v.allocation);
+            v.hashed = v.written;
+            v.hashed_bytes = bytes;
+        }
+        if (used.buffer->record.kind == VQ_BUFFER_INDEX) max_index = v.max_index;
+        hash = VQ_Vulkan_HashWord(hash, v.content_hash);
+    }
+    for (const StillConstants& constants : still_constants_) {
+        const ConstantChunk* chunk = nullptr;
+        for (const ConstantChunk& candidate : c.chunks)
+            if (candidate.device == constants.ring) chunk = &candidate;
+        if (!chunk) {
+            redraw = true;
+            continue;
+        }
+        hash = VQ_Vulkan_HashBytes(hash, chunk->mapped + constants.offset, constants.size);
+    }
+    uint64_t uploads = uploads_recorded_.load();
+    bool enabled = offscreen_ && (still_mode_ < 0 ? host_present_ : still_mode_ == 1);
+    bool still = enabled && !redraw && still_presented_valid_ && hash == still_presented_hash_ &&
+                 uploads == still_presented_uploads_;
+    if (!still) {
+        still_presented_hash_ = hash;
+        still_presented_uploads_ = uploads;
+        still_presented_valid_ = true;
+    }
+    return still;
+}
+
 void RendererImplementationVulkan::SetPresentInterval(int32_t interval) {
     present_interval_ = interval;
     present_interval_changed_ = true;
+    still_redraw_ = true;  // the change is made after a submitted frame
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -92,7 +92,11 @@ std::vector<std::string> VQ_FrameReport_Format(const vq_vk_frame_report_t* repor
     std::vector<std::string> lines;
     char line[512];
     if (report->frames == 0) {
-        snprintf(line, sizeof(line), "Frame report (%s): no frames.", when);
+        if (report->still_frames > 0)
+            snprintf(line, sizeof(line), "Frame report (%s): no frames drawn; %llu still frames not drawn.", when,
+                     static_cast<unsigned long long>(report->still_frames));
+        else
+            snprintf(line, sizeof(line), "Frame report (%s): no frames.", when);
         lines.push_back(line);
         return lines;
     }
@@ -118,6 +122,10 @@ std::vector<std::string> VQ_FrameReport_Format(const vq_vk_frame_report_t* repor
              "ms, waiting for the device %.3f ms.",
              report->uploads / n, report->acquire_ms / n, report->present_ms / n, report->submit_ms / n,
              report->wait_ms / n);
+    lines.push_back(line);
+    // Frames whose picture matched the one on screen: neither drawn nor counted above.
+    snprintf(line, sizeof(line), "Frame report:   %llu still frames not drawn.",
+             static_cast<unsigned long long>(report->still_frames));
     lines.push_back(line);
     return lines;
 }

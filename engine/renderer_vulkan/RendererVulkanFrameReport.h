@@ -59,6 +59,7 @@ struct vq_vk_frame_report_t {
     uint64_t frames;
     double frame_ms, acquire_ms, present_ms, wait_ms, submit_ms;  // sums over the frames
     uint64_t uploads;
+    uint64_t still_frames;                    // not drawn: the picture had not changed (not in `frames`)
     std::vector<vq_vk_report_row_t> targets;  // sums, in the order first seen
 };
 

@@ -167,6 +167,7 @@ bool RendererImplementationVulkan::SetRenderTargets(const vq_render_targets_t* s
         EndRenderPassBarriers(cmd);
         first_pass_of_frame_ = false;
     }
+    StillResolvePassHistory();
     ClearRenderTargetState();
 
     uint64_t now = frame_counter_.load();
@@ -288,6 +289,20 @@ bool RendererImplementationVulkan::SetRenderTargets(const vq_render_targets_t* s
     }
     vkd_.vkCmdBeginRenderPass(cmd, &begin, VK_SUBPASS_CONTENTS_INLINE);
     pass_extent_ = extent;
+    // Still frames: the pass and its targets. A target first drawn into this frame keeps what it
+    // held before (passes load): that counts unless a clear comes before the pass's first draw.
+    StillMix(0x7A5500000000ull | (back_buffer_current_ ? 1u : 0u));
+    StillMix(static_cast<uint64_t>(extent.width) << 32 | extent.height);
+    vq_vk_texture_t* attached[5] = {color_targets_[0], color_targets_[1], color_targets_[2], color_targets_[3],
+                                    depth_target_};
+    for (int i = 0; i < 5; i++) {
+        vq_vk_texture_t* t = attached[i];
+        StillMix(t ? t->id : 0);
+        if (!t || t->written_frame == now + 1) continue;
+        t->written_frame = now + 1;
+        t->generation++;
+        still_pending_[i] = t;
+    }
     if (!c.scissor_enabled) {
         VkRect2D whole = {{0, 0}, extent};
         if (!c.scissor_valid || memcmp(&whole, &c.scissor, sizeof(whole)) != 0) {
@@ -310,6 +325,7 @@ VkExtent2D RendererImplementationVulkan::GetBackBufferFramebufferExtent() const 
 
 bool RendererImplementationVulkan::RequestCapture() {
     if (device_ == VK_NULL_HANDLE || !swapchain_.transfer_source) return false;
+    still_redraw_ = true;
     if (capture_.buffer != VK_NULL_HANDLE) {
         // An unread capture may still be written by its frame: let that frame finish first.
         if (capture_.recorded && !WaitForContextFence(contexts_[capture_.context])) return false;
@@ -427,6 +443,8 @@ bool RendererImplementationVulkan::CopyRenderTargetToPixels(vq_bitmap_t* bitmap,
         return false;
     vq_vk_texture_t* t = static_cast<vq_vk_texture_t*>(bitmap->texture);
     if (!t || !t->render_target || t->depth || t->format != VK_FORMAT_R8G8B8A8_UNORM) return false;
+    // A frame read back is a real one (inside a frame, part of it is submitted right here).
+    still_redraw_ = true;
     // Drawing into the target recorded in this frame must reach the GPU first: the frame's work
     // so far is submitted with the copy at its end. Otherwise a copy of its own is submitted,
     // after every frame submitted before it.

@@ -260,6 +260,8 @@ void* RendererImplementationVulkan::CreateTextureFromImageLoader(vq_bitmap_t* bi
 }
 
 void RendererImplementationVulkan::RecordUploadJob(VkCommandBuffer cmd, UploadJob& job) {
+    // The frame that submits this upload cannot be left unsubmitted as still.
+    uploads_recorded_++;
     vq_vk_texture_t* t = job.texture;
     const VkImageAspectFlags color = VK_IMAGE_ASPECT_COLOR_BIT;
     uint32_t copied = job.supplied ? job.levels : 1;

@@ -1,4 +1,5 @@
 // Window-system events and quit signals, turned into the application's lifecycle.
+#include "platform/HostError.h"
 #include "platform/HostInputInternal.h"
 #include "platform/HostPlatform.h"
 
@@ -118,6 +119,12 @@ int HP_PumpEvents(const hp_app_delegate_t* delegate) {
                 HP_CALL(entered_foreground, user);
                 break;
             case SDL_WINDOWEVENT:
+                // The window system may have dropped what the window showed: the next frame is
+                // presented even if its picture is the same.
+                if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SHOWN ||
+                    event.window.event == SDL_WINDOWEVENT_RESTORED ||
+                    event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                    HPI_RequestRedraw();
                 switch (event.window.event) {
                     case SDL_WINDOWEVENT_CLOSE:
                         close = 1;
@@ -202,6 +209,9 @@ int HP_SimulateWindowEvent(int kind, int data1, int data2) {
             break;
         case HP_SIMULATE_RESIZED:
             event.window.event = SDL_WINDOWEVENT_SIZE_CHANGED;
+            break;
+        case HP_SIMULATE_EXPOSED:
+            event.window.event = SDL_WINDOWEVENT_EXPOSED;
             break;
         case HP_SIMULATE_LOW_MEMORY:
             event.type = SDL_APP_LOWMEMORY;

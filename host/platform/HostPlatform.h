@@ -71,6 +71,10 @@ int HP_CreateVulkanSurface(const hp_window_t* window, void* vk_instance, uint64_
 // through SDL's window surface (a shared-memory put on X11) and shows them. Pixels beyond the
 // window are cut off. False when the window has no surface.
 int HP_PresentPixels(hp_window_t* window, const void* pixels, int width, int height, int pitch);
+// True once after the window was exposed, shown, restored or resized since the last call (events
+// seen by HP_PumpEvents): what it showed may be gone, so the next frame must be presented even if
+// its picture did not change.
+int HP_TakeRedrawRequest(hp_window_t* window);
 
 // ---- Frame timer ------------------------------------------------------------------------------
 
@@ -160,9 +164,10 @@ enum {
     HP_SIMULATE_MINIMIZED,
     HP_SIMULATE_RESTORED,
     HP_SIMULATE_LOW_MEMORY,
-    HP_SIMULATE_CLOSE,   // the window's close button
-    HP_SIMULATE_QUIT,    // the application's quit request
-    HP_SIMULATE_RESIZED  // data1 x data2 pixels
+    HP_SIMULATE_CLOSE,    // the window's close button
+    HP_SIMULATE_QUIT,     // the application's quit request
+    HP_SIMULATE_RESIZED,  // data1 x data2 pixels
+    HP_SIMULATE_EXPOSED   // the window system dropped what the window showed
 };
 int HP_SimulateWindowEvent(int kind, int data1, int data2);
 

@@ -16,6 +16,17 @@ struct hp_window_t {
     int has_vulkan;
 };
 
+// The program draws into one window, on the main thread, which also runs the event loop: one flag.
+static int g_redraw_requested;
+
+void HPI_RequestRedraw(void) { g_redraw_requested = 1; }
+
+int HP_TakeRedrawRequest(hp_window_t* window) {
+    if (!window || !window->window || !g_redraw_requested) return 0;
+    g_redraw_requested = 0;
+    return 1;
+}
+
 static char g_last_error[512];
 static int g_video_started;
 

@@ -79,6 +79,34 @@ TEST_F(HostVideo, WindowEventsBecomeLifecycleCallsInOrder) {
     EXPECT_EQ(recorder.calls, expected);
 }
 
+// The window system may drop what the window shows: the renderer is asked once for a presented frame.
+TEST_F(HostVideo, ExposeShowAndResizeAskOnceForARedrawFocusDoesNot) {
+    hp_window_desc_t desc = {"test", 160, 100, 1, 0};
+    hp_window_t* window = HP_CreateWindow(&desc);
+    ASSERT_NE(window, nullptr) << HP_GetLastError();
+    HP_PumpEvents(nullptr);  // whatever the server sent at start
+    HP_TakeRedrawRequest(window);
+    EXPECT_FALSE(HP_TakeRedrawRequest(window));
+    const struct {
+        int kind;
+        bool redraw;
+    } rows[] = {{HP_SIMULATE_EXPOSED, true},
+                {HP_SIMULATE_RESTORED, true},
+                {HP_SIMULATE_RESIZED, true},
+                {HP_SIMULATE_FOCUS_LOST, false},
+                {HP_SIMULATE_FOCUS_GAINED, false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.kind);
+        ASSERT_TRUE(HP_SimulateWindowEvent(row.kind, 160, 100));
+        EXPECT_FALSE(HP_TakeRedrawRequest(window)) << "before the events are pumped";
+        HP_PumpEvents(nullptr);
+        EXPECT_EQ(HP_TakeRedrawRequest(window) != 0, row.redraw);
+        EXPECT_FALSE(HP_TakeRedrawRequest(window)) << "asked twice";
+    }
+    EXPECT_FALSE(HP_TakeRedrawRequest(nullptr));
+    HP_DestroyWindow(window);
+}
+
 TEST_F(HostVideo, CloseButtonAndQuitEventRequestShutdownOncePerPump) {
     HP_PumpEvents(nullptr);
     Recorder recorder;

@@ -258,4 +258,23 @@ TEST(ConstantRing, RangesCoverTheBlockNotTheWholeLimit) {
         EXPECT_EQ(VQ_Vulkan_RingConstantRange(c.size, c.maximum), c.range) << c.size << " of " << c.maximum;
 }
 
+// The still-frame hash: every byte counts, the tail past the last whole word too, and so does
+// the length (zeros added to a buffer change it).
+TEST(VulkanChoices, FrameHashTellsAnyChangedByteAndTheLength) {
+    uint8_t bytes[23];
+    for (int i = 0; i < 23; i++) bytes[i] = static_cast<uint8_t>(i * 7 + 1);
+    const uint64_t base = VQ_Vulkan_HashBytes(1, bytes, sizeof(bytes));
+    EXPECT_EQ(VQ_Vulkan_HashBytes(1, bytes, sizeof(bytes)), base);
+    for (int i = 0; i < 23; i++) {
+        bytes[i] ^= 0x10;
+        EXPECT_NE(VQ_Vulkan_HashBytes(1, bytes, sizeof(bytes)), base) << "byte " << i;
+        bytes[i] ^= 0x10;
+    }
+    uint8_t zeros[16] = {};
+    EXPECT_NE(VQ_Vulkan_HashBytes(1, zeros, 8), VQ_Vulkan_HashBytes(1, zeros, 16));
+    EXPECT_NE(VQ_Vulkan_HashBytes(1, zeros, 0), VQ_Vulkan_HashBytes(1, zeros, 1));
+    EXPECT_NE(VQ_Vulkan_HashBytes(1, bytes, 8), VQ_Vulkan_HashBytes(2, bytes, 8));
+    EXPECT_NE(VQ_Vulkan_HashWord(VQ_Vulkan_HashWord(0, 1), 2), VQ_Vulkan_HashWord(VQ_Vulkan_HashWord(0, 2), 1));
+}
+
 }  // namespace

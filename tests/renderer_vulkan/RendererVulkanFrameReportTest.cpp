@@ -134,4 +134,23 @@ TEST(FrameReportSums, NoFramesSaysSo) {
     EXPECT_EQ(VQ_FrameReport_Format(&report, "at exit")[0], "Frame report (at exit): no frames.");
 }
 
+// Still frames are not drawn frames: they are counted apart and take no part in the averages.
+TEST(FrameReportSums, StillFramesAreCountedApart) {
+    vq_vk_frame_report_t report;
+    VQ_FrameReport_Reset(&report, {true, true});
+    report.still_frames = 3;
+    EXPECT_EQ(VQ_FrameReport_Format(&report, "every 5 s")[0],
+              "Frame report (every 5 s): no frames drawn; 3 still frames not drawn.");
+    vq_vk_frame_record_t frame = {};
+    frame.frame_ms = 10;
+    VQ_FrameReport_Add(&report, &frame);
+    EXPECT_EQ(report.frames, 1u);
+    EXPECT_EQ(report.still_frames, 3u);
+    std::vector<std::string> lines = VQ_FrameReport_Format(&report, "at exit");
+    EXPECT_EQ(lines[0].rfind("Frame report (at exit): 1 frames, 10.000 ms a frame;", 0), 0u) << lines[0];
+    EXPECT_EQ(lines.back(), "Frame report:   3 still frames not drawn.");
+    VQ_FrameReport_Reset(&report, {true, true});
+    EXPECT_EQ(report.still_frames, 0u);
+}
+
 }  // namespace

@@ -115,7 +115,8 @@ TEST_F(WindowRenderer, PresentIntervalReachesTheHostAfterTheNextFrame) {
 namespace {
 
 // A window with a PresentPixels slot: the CPU device draws offscreen and every frame reaches the
-// window's surface through the slot, with the frame's pixels.
+// window's surface through the slot, with the frame's pixels (each frame a new picture: a frame
+// the same as the one on screen is not presented again).
 TEST(WindowHostPresent, CpuDeviceHandsEveryFrameToTheWindow) {
     vqtest::ValidationLog validation;
     vqtest::SdlTestWindow window(200, 100, true);
@@ -134,7 +135,8 @@ TEST(WindowHostPresent, CpuDeviceHandsEveryFrameToTheWindow) {
             vq_render_targets_t back_buffer = {};
             ASSERT_TRUE(renderer.SetRenderTargets(&back_buffer));
             renderer.ClearDepth(1.0f);
-            renderer.Clear(vqtest::kClearColor);
+            const float other[4] = {0.0f, 0.1f * static_cast<float>(i), 0.0f, 1.0f};
+            renderer.Clear(i == 2 ? vqtest::kClearColor : other);
             EXPECT_TRUE(renderer.EndFrame());
         }
         EXPECT_EQ(window.PresentPixelsCalls(), 3);

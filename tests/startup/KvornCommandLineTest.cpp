@@ -11,6 +11,7 @@
 
 #include <fstream>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -229,6 +230,35 @@ TEST(KvornCommandLine, ProbeFrameTimesResetLeavesTheEarlierFramesOut) {
         EXPECT_TRUE(Contains(log, row.report)) << log;
         EXPECT_TRUE(Contains(log, row.summary)) << log;
     }
+}
+
+// The probe's test card does not change: after its first frames the renderer leaves every frame
+// unsubmitted, and the frame times and the frame report say how many; a capture still gets a
+// drawn frame with the card on it.
+TEST(KvornCommandLine, StillScreenFramesAreNotDrawnAndCountedInTheLog) {
+    std::string user = MakeUserFolder("still");
+    std::ofstream(user + "/probe.txt") << "30 capture " << user << "/card.png\n";
+    RunResult run = RunCommand({"xvfb-run", "-a", "-s", "-screen 0 1280x720x24", kKvorn, "--frames", "40",
+                                "--fixed-step", "--frame-report", "--features", "FIXED_LOGNAME", "--data",
+                                kFixtures + "/info_data", "--user-dir", user, "--probe", user + "/probe.txt"},
+                               user);
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::string log = ReadFile(user + "/logs/kvorn-test.log");
+    std::smatch times, report;
+    ASSERT_TRUE(std::regex_search(log, times,
+                                  std::regex("Frame times: 39 frames, mean [0-9.]+ ms, median [0-9.]+ ms, "
+                                             "99th percentile [0-9.]+ ms; ([0-9]+) of them still, not drawn\\.")))
+        << log;
+    ASSERT_TRUE(std::regex_search(log, report, std::regex("Frame report:   ([0-9]+) still frames not drawn\\.")))
+        << log;
+    // The first frames load and draw the card; the capture's frame is drawn as well.
+    int still = std::stoi(times[1]);
+    EXPECT_GE(still, 30) << log;
+    EXPECT_LE(still, 38) << log;  // 40 frames: the first and the capture's are drawn
+    EXPECT_EQ(std::stoi(report[1]), still) << log;
+    EXPECT_TRUE(Contains(log, "Probe program: captured 1280 x 720 to ")) << log;
+    struct stat st;
+    EXPECT_EQ(stat((user + "/card.png").c_str(), &st), 0);
 }
 
 TEST(KvornCommandLine, FixedStepAdvancesTheGameByOneStepAFrame) {

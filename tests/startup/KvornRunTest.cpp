@@ -143,11 +143,12 @@ TEST(KvornRun, BoundedRunLogsStartUpAndShutdownInOrder) {
         ASSERT_GE(found, 0) << "'" << text << "' missing or out of order";
         at = found + 1;
     }
-    // The log ends with the frame times, the log summary and the open-file report.
+    // The log ends with the frame times (with the frames not drawn because the picture had not
+    // changed), the log summary and the open-file report.
     ASSERT_GE(lines.size(), 3u);
     EXPECT_TRUE(std::regex_search(lines[lines.size() - 3],
                                   std::regex("Frame times: 119 frames, mean [0-9.]+ ms, median [0-9.]+ ms, "
-                                             "99th percentile [0-9.]+ ms\\.$")))
+                                             "99th percentile [0-9.]+ ms(; [0-9]+ of them still, not drawn)?\\.$")))
         << lines[lines.size() - 3];
     EXPECT_TRUE(
         std::regex_search(lines[lines.size() - 2], std::regex("VELQO log: \\d+ errors, \\d+ warnings, \\d+ infos\\.$")))

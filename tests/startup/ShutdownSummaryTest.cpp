@@ -126,4 +126,25 @@ TEST(FrameTimes, MeanMedianAndNearestRankPercentile) {
     VQI_ResetFrameTimes();
 }
 
+// Frames the renderer left undrawn (the picture had not changed) are counted and named in the line.
+TEST(FrameTimes, StillFramesAreCountedAndResetWithTheTimes) {
+    EngineHarness engine;
+    VQI_ResetFrameTimes();
+    engine.RunFrameAt(EngineHarness::now_ns);
+    engine.RunFrameAt(EngineHarness::now_ns + 16 * kMs);
+    engine.RunFrameAt(EngineHarness::now_ns + 16 * kMs);
+    VQI_RecordStillFrame();
+    VQI_RecordStillFrame();
+    EXPECT_EQ(VQI_SummarizeFrameTimes().still_frames, 2);
+    VQI_Shutdown();
+    std::vector<std::string> lines = History();
+    int summary = IndexOf(lines, "VELQO log: ");
+    ASSERT_GE(summary, 1);
+    EXPECT_EQ(lines[summary - 1],
+              "[SYSTEM] Frame times: 2 frames, mean 16.000 ms, median 16.000 ms, 99th percentile 16.000 ms; 2 of them "
+              "still, not drawn.");
+    VQI_ResetFrameTimes();
+    EXPECT_EQ(VQI_SummarizeFrameTimes().still_frames, 0);
+}
+
 }  // namespace

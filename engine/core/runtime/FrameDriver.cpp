@@ -387,6 +387,8 @@ static void run_drawing_steps(vq_engine_state_t* state, vq_program_t* program) {
         state->reinit_pending = true;
         state->reinit_full = true;
         deliver_reinit_event();
+    } else if (renderer->WasLastFrameStill()) {
+        VQI_RecordStillFrame();
     }
 
     {

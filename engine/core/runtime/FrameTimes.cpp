@@ -13,6 +13,7 @@ const size_t kMaxSamples = 1u << 22;
 
 std::mutex g_mutex;
 std::vector<float> g_samples_ms;
+int64_t g_still_frames;
 
 }  // namespace
 
@@ -22,18 +23,25 @@ void VQI_RecordFrameTime(int64_t nanoseconds) {
     if (g_samples_ms.size() < kMaxSamples) g_samples_ms.push_back((float)((double)nanoseconds * 1e-6));
 }
 
+void VQI_RecordStillFrame(void) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_still_frames++;
+}
+
 void VQI_ResetFrameTimes(void) {
     std::lock_guard<std::mutex> lock(g_mutex);
     g_samples_ms.clear();
+    g_still_frames = 0;
 }
 
 vq_frame_time_summary_t VQI_SummarizeFrameTimes(void) {
     std::vector<float> sorted;
+    vq_frame_time_summary_t summary = {0, 0.0, 0.0, 0.0, 0};
     {
         std::lock_guard<std::mutex> lock(g_mutex);
         sorted = g_samples_ms;
+        summary.still_frames = g_still_frames;
     }
-    vq_frame_time_summary_t summary = {0, 0.0, 0.0, 0.0};
     size_t n = sorted.size();
     if (n == 0) return summary;
     std::sort(sorted.begin(), sorted.end());
@@ -49,6 +57,12 @@ vq_frame_time_summary_t VQI_SummarizeFrameTimes(void) {
 
 void VQI_LogFrameTimeSummary(void) {
     vq_frame_time_summary_t s = VQI_SummarizeFrameTimes();
-    VQ_Log(3, "Frame times: %lld frames, mean %.3f ms, median %.3f ms, 99th percentile %.3f ms.", (long long)s.frames,
-           s.mean_ms, s.median_ms, s.p99_ms);
+    if (s.still_frames > 0)
+        VQ_Log(3,
+               "Frame times: %lld frames, mean %.3f ms, median %.3f ms, 99th percentile %.3f ms; %lld of them still, "
+               "not drawn.",
+               (long long)s.frames, s.mean_ms, s.median_ms, s.p99_ms, (long long)s.still_frames);
+    else
+        VQ_Log(3, "Frame times: %lld frames, mean %.3f ms, median %.3f ms, 99th percentile %.3f ms.",
+               (long long)s.frames, s.mean_ms, s.median_ms, s.p99_ms);
 }
