@@ -107,25 +107,53 @@ kvorn_start() {
     fi
     "$kvorn_program" "$@" > "$kvorn_out" 2>&1 &
     kvorn_pid=$!
+    kvorn_files=
+}
+
+# The checks look at the game many times a second for minutes: the looks below start as few
+# processes as they can (a fork and an exec cost more than reading a log of some hundred KB), so
+# that the check's own looking does not take the CPU from the game it waits for.
+
+# $kvorn_files: the game's log files, looked for (find) until there is one, then kept for the run
+# (the game names its log once, at its start; kvorn_start forgets them).
+kvorn_find_logs() {
+    [ -z "$kvorn_files" ] || return 0
+    kvorn_files=$(find "$kvorn_logs" -name "*.log" -type f 2>/dev/null)
+    [ -n "$kvorn_files" ]
+}
+
+# $kvorn_now: whole seconds since the machine started, read by the shell itself.
+kvorn_now() {
+    { read -r kvorn_now _ < /proc/uptime; } 2> /dev/null || kvorn_now=$(date +%s)
+    kvorn_now=${kvorn_now%%.*}
 }
 
 # The number of the logs' lines that grep ARG... matches (0 before a log exists).
 kvorn_log_count() {
-    kvorn_files=$(find "$kvorn_logs" -name "*.log" -type f 2>/dev/null)
-    [ -n "$kvorn_files" ] || { echo 0; return; }
-    # shellcheck disable=SC2086
-    cat $kvorn_files | grep -c "$@"
+    kvorn_find_logs || { echo 0; return; }
+    kvorn_sum=0
+    # -h: one count a file, no names, summed here (no cat and no pipe: one process).
+    # shellcheck disable=SC2086,SC2013
+    for kvorn_n in $(grep -hcs "$@" $kvorn_files); do
+        kvorn_sum=$((kvorn_sum + kvorn_n))
+    done
+    echo "$kvorn_sum"
 }
 
 # Safe under `set -eu -o pipefail` as well: no pipelines, failures only where tested.
 kvorn_log_has() {
-    kvorn_files=$(find "$kvorn_logs" -name "*.log" -type f 2>/dev/null) || return 1
-    [ -n "$kvorn_files" ] && grep -qsF -- "$1" $kvorn_files
+    kvorn_find_logs || return 1
+    # shellcheck disable=SC2086
+    grep -qsF -- "$1" $kvorn_files
 }
 
-# Running and not yet a zombie waiting to be reaped.
+# Running and not yet a zombie waiting to be reaped (its state read by the shell itself). Every
+# wait asks this in its loop, in the check's own shell: it also looks for the log files until it
+# has them, since the counts are read in subshells ($(...)), where what they find is forgotten.
 kvorn_running() {
-    kvorn_state=$(sed 's/.*) //' "/proc/$kvorn_pid/stat" 2>/dev/null) || return 1
+    kvorn_find_logs || :
+    { read -r kvorn_state < "/proc/$kvorn_pid/stat"; } 2> /dev/null || return 1
+    kvorn_state=${kvorn_state##*) }
     case "$kvorn_state" in
         Z* | "") return 1 ;;
     esac
@@ -142,14 +170,16 @@ kvorn_clock_lines() {
 }
 
 kvorn_clock_start() {
-    kvorn_clock_wall=$(date +%s)
+    kvorn_now
+    kvorn_clock_wall=$kvorn_now
     kvorn_clock_lines=$(kvorn_clock_lines)
     kvorn_clock_last=$kvorn_clock_lines
     kvorn_clock_moved=$kvorn_clock_wall
 }
 
 kvorn_time_up() {
-    kvorn_clock_now=$(date +%s)
+    kvorn_now
+    kvorn_clock_now=$kvorn_now
     [ $((kvorn_clock_now - kvorn_clock_wall)) -ge "$1" ] || return 1
     kvorn_clock_seen=$(kvorn_clock_lines)
     if [ "$kvorn_clock_seen" != "$kvorn_clock_last" ]; then
@@ -179,10 +209,9 @@ kvorn_game_sleep() {
 
 # The game's time in ms by the clock trace's last line (empty without one).
 kvorn_clock_ms() {
-    kvorn_files=$(find "$kvorn_logs" -name "*.log" -type f 2>/dev/null)
-    [ -n "$kvorn_files" ] || return 0
+    kvorn_find_logs || return 0
     # shellcheck disable=SC2086
-    cat $kvorn_files | grep -o "] Clock [0-9]* ms" | tail -n 1 | awk '{ print $3 }'
+    grep -hos "] Clock [0-9]* ms" $kvorn_files | tail -n 1 | awk '{ print $3 }'
 }
 
 # Waits for the clock trace's next line, looking often: a dump taken right after it shows the game
@@ -357,8 +386,13 @@ kvorn_start_menu_data() {
 
 # With "--features TRACE_PLAYER": the hero's last traced position, "x y".
 kvorn_hero_at() {
-    find "$kvorn_logs" -name "*.log" -type f -exec grep -h "Player 0 at (" {} + 2>/dev/null | tail -n 1 |
-        sed 's/.*Player 0 at (\([-0-9.]*\), \([-0-9.]*\)).*/\1 \2/'
+    kvorn_find_logs || return 0
+    # shellcheck disable=SC2086
+    kvorn_at=$(grep -hsF "Player 0 at (" $kvorn_files | tail -n 1)
+    [ -n "$kvorn_at" ] || return 0
+    kvorn_at=${kvorn_at##*Player 0 at (}
+    kvorn_at=${kvorn_at%%)*}
+    echo "${kvorn_at%%, *} ${kvorn_at##*, }"
 }
 
 kvorn_trace_lines() {
