@@ -5,11 +5,15 @@
 # cut-scene (skipped by holding Escape) and starts the tutorial mission (played through by the keys
 # its bubbles name, the hero's trace guiding the walks), the story after it goes on to the metagame
 # by itself, whose Missions tab opens the drill (m1), whose details screen starts it; the drill is
-# won the same way, the results count up, and Continue brings the metagame back (KVORN_VISIT_TABS
-# set: then each of its tabs). Every speech asked for plays within 3 s, and a second run of the
+# won the same way, the results count up, and Continue brings the metagame back (in the first run
+# then each of its tabs). Every speech asked for plays within 3 s, and a second run of the
 # loop under the same seed logs the same speeches, variants included. The profile then holds the
 # drill's three medals, its win and best time, the credits of a new profile (500) plus the medals'
-# 700 and the intro as shown; the window shows the metagame's map.
+# 700 and the intro as shown; the window shows the metagame's map. The first run, in the language
+# KVORN_LOOP_LANG names (English unless set: LANG alone, no other locale variable naming one first),
+# then visits each of the hub's tabs, and its log holds no "Missing text" line: every key the
+# screens, missions, medals, goals, tips, the HUD and the feed looked up had its text in that
+# language; its locale is that language's, and a language other than English had its file read.
 # The campaign's missions are not won without a player, so the loop runs on a copy of the data
 # folder (links to the real files) whose catalogue offers the drill first.
 set -u
@@ -83,6 +87,9 @@ fi
 
 kvorn_home
 export ALSOFT_DRIVERS=null
+lang=${KVORN_LOOP_LANG:-en_US.UTF-8}
+unset LC_ALL LC_MESSAGES LANGUAGE
+export LANG="$lang"
 run="$work/run"
 mkdir -p "$run"
 data=$(cd "$here/../../data" && pwd)
@@ -110,18 +117,28 @@ node = drill.group(0).replace(' tags="HIDDEN"', '')
 at = text.index(tutorial.group(0)) + len(tutorial.group(0))
 open(sys.argv[2], "w").write(text[:at] + node + text[at:])
 PY
-xvfb-run -a -s "-screen 0 1280x720x24" sh "$0" "$kvorn" --drive "$run" "$work" "$res" ||
+KVORN_VISIT_TABS=1 xvfb-run -a -s "-screen 0 1280x720x24" sh "$0" "$kvorn" --drive "$run" "$work" "$res" ||
     { echo "the loop did not come round"; tail -n 30 "$run/game.txt"; exit 1; }
 log=$(find "$work" -path "$work/second" -prune -o -name "*.log" -print | head -n 1)
 [ -n "$log" ] || { echo "no log of the game run"; exit 1; }
 status=0
+grep -q "Locale resolved to '${lang%%_*}'" "$log" || { echo "$lang: the locale was not ${lang%%_*}"; status=1; }
+if grep -q "Missing text '" "$log"; then
+    echo "$lang: texts missing:"
+    grep "Missing text '" "$log" | sed 's/^/  /'
+    status=1
+fi
+if [ "${lang%%_*}" != en ] && grep -q "Language file not found" "$log"; then
+    echo "$lang: the language file was not found"
+    status=1
+fi
 # A second run of the same loop under the same seed, in a home of its own, logs the same speeches
 # (KVORN_LOOP_ONCE set: left out, for callers that only need the loop's log).
 if [ -z "${KVORN_LOOP_ONCE:-}" ]; then
     second="$work/second"
     mkdir -p "$second/run" "$second/data/Ostrel/Kvorn"
-    HOME="$second" XDG_DATA_HOME="$second/data" XDG_STATE_HOME="$second/state" XDG_CACHE_HOME="$second/cache" \
-        xvfb-run -a -s "-screen 0 1280x720x24" sh "$0" "$kvorn" --drive "$second/run" "$second" "$res" ||
+    env -u KVORN_VISIT_TABS HOME="$second" XDG_DATA_HOME="$second/data" XDG_STATE_HOME="$second/state" \
+        XDG_CACHE_HOME="$second/cache" xvfb-run -a -s "-screen 0 1280x720x24" sh "$0" "$kvorn" --drive "$second/run" "$second" "$res" ||
         { echo "the second loop did not come round"; tail -n 30 "$second/run/game.txt"; exit 1; }
     second_log=$(find "$second" -name "*.log" | head -n 1)
     [ -n "$second_log" ] || { echo "no log of the second run"; exit 1; }
@@ -208,5 +225,5 @@ python3 "$here/xwd_pixel.py" "$run/face-later.xwd" 921 236 198 158 127 8 "the fa
 grep -qx "kvorn status 0" "$run/status.txt" || { echo "kvorn ended with $(cat "$run/status.txt")"; status=1; }
 # The map of the Missions tab (Map_MAIN's picture: land, water and contours) fills the right of the hub.
 python3 "$here/xwd_colours.py" "$run/metagame.xwd" 850 250 950 350 3 "the metagame's map" || status=1
-[ $status -eq 0 ] && echo "the loop: menu, tutorial, story, metagame, drill, results, metagame; profile and map as expected"
+[ $status -eq 0 ] && echo "the loop in $lang: menu, tutorial, story, metagame, drill, results, metagame and its tabs; no missing text; profile and map as expected"
 exit $status
