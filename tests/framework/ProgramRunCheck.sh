@@ -14,6 +14,11 @@ if [ "${2:-}" = "--drive" ]; then
     kvorn_wait_line "PushScreen 'Loading' took" 90 || exit 1
     window=$(xdotool search --name "^Kvorn" 2>/dev/null | head -n 1)
     [ -n "$window" ] || { echo "no window"; exit 1; }
+    # The device compiles its shaders in the first frames; built with sanitizers, on a loaded
+    # machine, that was seen to take over 30 s (the compiler's every allocation checked), and the
+    # dumps below gave up on a window still black. They start once the game's clock has begun (the
+    # loader starts after the first frames: the grain is still up then).
+    kvorn_wait_line "] Clock " 180 || exit 1
     # The grain shows until the loader has initialised the game's core (then the engine setting
     # decides, off by default): dumps are taken and read until one shows it, each while the game
     # stands, so that a slow dump on a loaded machine does not let the loading screen go by.
