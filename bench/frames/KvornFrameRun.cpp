@@ -123,6 +123,8 @@ KvornFrameTimes KvornFrameRun::Measure(const std::vector<std::string>& extra, in
     times.mean_ms = atof(m[2].str().c_str());
     times.median_ms = atof(m[3].str().c_str());
     times.p99_ms = atof(m[4].str().c_str());
+    const std::regex still("Frame times: [^\n]*; ([0-9]+) of them still, not drawn\\.");
+    if (std::regex_search(log, m, still)) times.still_frames = atoll(m[1].str().c_str());
     std::filesystem::remove_all(folder_, error);
     return times;
 }

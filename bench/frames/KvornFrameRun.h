@@ -9,6 +9,7 @@ struct KvornFrameTimes {
     bool ok = false;
     std::string why;  // when not ok: what went wrong, with the kept user folder
     long long frames = 0;
+    long long still_frames = 0;  // of `frames`, left undrawn because the picture had not changed
     double mean_ms = 0, median_ms = 0, p99_ms = 0;
 };
 
