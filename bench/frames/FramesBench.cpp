@@ -19,8 +19,9 @@
 // The stages are drawn from above their middle; their frame times are reset after 60 warm-up
 // frames. Counters: median_ms (the set time), mean_ms, p99_ms, floor_ms, swapchain_loop_ms, x_floor (the scene's
 // median over the floor's), goal (the ratio: menus 1.2, missions 1.5, 300 actors 2) and
-// still_frames (of the measured frames, those the renderer did not draw again because the picture
-// had not changed: a scene whose picture stands costs next to nothing, and its median says so).
+// still_frames (of the measured frames, those the renderer left undrawn because the picture had
+// not changed: 0, since the scenes run with DRAW_STILL_FRAMES and every frame is drawn, as the
+// floor's are).
 // The device runs on LP_NUM_THREADS threads, 2 unless the environment says otherwise.
 // KVORN_BENCH_FRAMES sets the measured frames (default 300); KVORN_BENCH_BINARY runs another build
 // of the game (a side-by-side figure against main). Run it pinned to idle cores:
@@ -229,6 +230,9 @@ void SceneFrame(benchmark::State& state, Scene scene, const std::string& stage, 
             expected = {"Probe program: stage '" + path + "' started.", "Probe program: frame times reset."};
             frames += kWarmUpFrames + 1;
         }
+        // Every frame drawn, as the floor's: the probe's view of a stage can stand still, and a
+        // frame left undrawn would measure the renderer's skip, not the scene.
+        extra.insert(extra.end(), {"--features", "DRAW_STILL_FRAMES"});
         times = run.Measure(extra, frames, expected);
         if (!times.ok) return state.SkipWithError(times.why.c_str());
         state.SetIterationTime(times.median_ms / 1000.0);

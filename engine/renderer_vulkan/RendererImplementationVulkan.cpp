@@ -3,6 +3,8 @@
 
 #include "renderer_vulkan/RendererVulkanErrors.h"
 
+#include "core/EngineFlags.h"
+
 #include <string.h>
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -154,6 +156,12 @@ bool RendererImplementationVulkan::Init(const void*, const vq_renderer_platform_
     if (host_present_) {
         offscreen_ = true;
         VQ_Vulkan_Log(3, "Vulkan renderer - the CPU device draws offscreen and hands its frames to the window.");
+    }
+    // DRAW_STILL_FRAMES: every frame is drawn and presented, still or not (what drawing a screen
+    // costs, for a measurement of a screen that stands still).
+    if (VQ_HasFeature("DRAW_STILL_FRAMES")) {
+        still_mode_ = 0;
+        VQ_Vulkan_Log(3, "Vulkan renderer - every frame is drawn, still frames too (DRAW_STILL_FRAMES).");
     }
     present_failure_logged_ = false;
     present_interval_ = platform ? platform->present_interval : 1;

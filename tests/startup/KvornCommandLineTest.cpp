@@ -259,6 +259,19 @@ TEST(KvornCommandLine, StillScreenFramesAreNotDrawnAndCountedInTheLog) {
     EXPECT_TRUE(Contains(log, "Probe program: captured 1280 x 720 to ")) << log;
     struct stat st;
     EXPECT_EQ(stat((user + "/card.png").c_str(), &st), 0);
+
+    // With DRAW_STILL_FRAMES the same card is drawn every frame (the measured cost of a still screen).
+    std::string drawn = MakeUserFolder("still-drawn");
+    run = RunCommand({"xvfb-run", "-a", "-s", "-screen 0 1280x720x24", kKvorn, "--frames", "40", "--fixed-step",
+                      "--features", "FIXED_LOGNAME,DRAW_STILL_FRAMES", "--data", kFixtures + "/info_data", "--user-dir",
+                      drawn, "--probe", user + "/probe.txt"},
+                     drawn);
+    ASSERT_EQ(run.status, 0) << run.err;
+    log = ReadFile(drawn + "/logs/kvorn-test.log");
+    EXPECT_TRUE(std::regex_search(log, std::regex("Frame times: 39 frames, mean [0-9.]+ ms, median [0-9.]+ ms, "
+                                                  "99th percentile [0-9.]+ ms\\.")))
+        << log;
+    EXPECT_FALSE(Contains(log, "still, not drawn")) << log;
 }
 
 TEST(KvornCommandLine, FixedStepAdvancesTheGameByOneStepAFrame) {
