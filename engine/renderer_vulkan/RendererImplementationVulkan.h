@@ -472,6 +472,8 @@ private:
     void FinishReportRecord(FrameContext& context);
     void StartReportRecord(FrameContext& context, double wait_ms);
     void LogFrameReport(const char* when);
+    // Logs the report when its period has run out by `now_ms`.
+    void LogFrameReportIfDue(double now_ms);
 
     // Frame contexts.
     bool CreateFrameContexts();
@@ -479,6 +481,8 @@ private:
     void DestroyFrameContext(FrameContext& context);
     bool StartFrameContext(bool wait_fence);
     bool WaitForContextFence(FrameContext& context);
+    // After a frame's end, drawn or still: the next context, and what waited for this frame's end.
+    void AdvanceFrameContext();
     void ResetDescriptorManager(DescriptorPoolManager& manager);
     VkDescriptorSet TakeDescriptorSet(DescriptorPoolManager& manager);
     bool CreateConstantChunk(ConstantChunk* chunk);

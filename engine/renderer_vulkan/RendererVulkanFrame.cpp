@@ -176,6 +176,15 @@ bool RendererImplementationVulkan::WaitForContextFence(FrameContext& c) {
     }
 }
 
+void RendererImplementationVulkan::AdvanceFrameContext() {
+    frame_index_ = (frame_index_ + 1) % 3;
+    context_ = &contexts_[frame_index_];
+    RunDeferredReleases(false);
+    RunPipelineSetReleases(false);
+    frame_counter_++;
+    ClearRenderTargetState();
+}
+
 bool RendererImplementationVulkan::IsContextPending(uint32_t index) {
     if (device_ == VK_NULL_HANDLE || index > 2 || contexts_[index].fence == VK_NULL_HANDLE) return false;
     return vkd_.vkGetFenceStatus(device_, contexts_[index].fence) == VK_NOT_READY;
@@ -734,18 +743,9 @@ bool RendererImplementationVulkan::EndFrame() {
         if (report_on_) {
             c.record_pending = false;
             report_.still_frames++;
-            if (VQ_FrameReport_NowMs() - report_started_ms_ >= report_period_ * 1000.0) {
-                char when[64];
-                snprintf(when, sizeof(when), "every %g s", report_period_);
-                LogFrameReport(when);
-            }
+            LogFrameReportIfDue(VQ_FrameReport_NowMs());
         }
-        frame_index_ = (frame_index_ + 1) % 3;
-        context_ = &contexts_[frame_index_];
-        RunDeferredReleases(false);
-        RunPipelineSetReleases(false);
-        frame_counter_++;
-        ClearRenderTargetState();
+        AdvanceFrameContext();
         return true;
     }
 
@@ -843,18 +843,9 @@ bool RendererImplementationVulkan::EndFrame() {
     if (report_on_) {
         c.ended_ms = VQ_FrameReport_NowMs();
         last_report_context_ = static_cast<int32_t>(frame_index_);
-        if (c.ended_ms - report_started_ms_ >= report_period_ * 1000.0) {
-            char when[64];
-            snprintf(when, sizeof(when), "every %g s", report_period_);
-            LogFrameReport(when);
-        }
+        LogFrameReportIfDue(c.ended_ms);
     }
-    frame_index_ = (frame_index_ + 1) % 3;
-    context_ = &contexts_[frame_index_];
-    RunDeferredReleases(false);
-    RunPipelineSetReleases(false);
-    frame_counter_++;
-    ClearRenderTargetState();
+    AdvanceFrameContext();
 
     if (present_failed) still_presented_valid_ = false;
     if (present_failed || recreate_after_present_) {
@@ -1169,6 +1160,13 @@ bool RendererImplementationVulkan::FinishFrameReport(vq_vk_frame_report_t* repor
     }
     *report = report_;
     return true;
+}
+
+void RendererImplementationVulkan::LogFrameReportIfDue(double now_ms) {
+    if (now_ms - report_started_ms_ < report_period_ * 1000.0) return;
+    char when[64];
+    snprintf(when, sizeof(when), "every %g s", report_period_);
+    LogFrameReport(when);
 }
 
 void RendererImplementationVulkan::LogFrameReport(const char* when) {
