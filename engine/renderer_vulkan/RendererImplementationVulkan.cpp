@@ -160,7 +160,7 @@ bool RendererImplementationVulkan::Init(const void*, const vq_renderer_platform_
     // DRAW_STILL_FRAMES: every frame is drawn and presented, still or not (what drawing a screen
     // costs, for a measurement of a screen that stands still).
     if (VQ_HasFeature("DRAW_STILL_FRAMES")) {
-        still_mode_ = 0;
+        still_mode_ = 2;
         VQ_Vulkan_Log(3, "Vulkan renderer - every frame is drawn, still frames too (DRAW_STILL_FRAMES).");
     }
     present_failure_logged_ = false;

@@ -581,6 +581,11 @@ private:
                          uint32_t instance_count, uint32_t texture_count, uint32_t stride);
     // Whether the frame just recorded may stay unsubmitted; remembers it as presented when not.
     bool StillFrameDecide(FrameContext& context);
+    bool StillFramesOn() const { return offscreen_ && (still_mode_ < 0 ? host_present_ : still_mode_ == 1); }
+    // Frames are hashed only where one may be left undrawn: skipping on, or switched off here (the
+    // next switch on compares with the frame drawn last). A swapchain, a run without a window and
+    // DRAW_STILL_FRAMES draw every frame and pay nothing for it.
+    bool StillFramesHashed() const { return StillFramesOn() || still_mode_ == 0; }
 
     // Buffers and draws.
     bool MakeBufferVersion(vq_vk_buffer_t* buffer);
@@ -749,7 +754,8 @@ private:
         VkBuffer ring;
         uint32_t offset, size;
     };
-    int32_t still_mode_ = -1;   // -1 the default (on with host presentation), 0 off, 1 on
+    // -1 the default (on with host presentation), 0 off, 1 on, 2 off for the run (DRAW_STILL_FRAMES)
+    int32_t still_mode_ = -1;
     bool still_redraw_ = true;  // the next frame is submitted whatever it holds
     bool last_frame_still_ = false;
     bool still_presented_valid_ = false;

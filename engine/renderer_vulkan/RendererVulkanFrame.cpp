@@ -12,12 +12,6 @@ namespace {
 
 const uint64_t kAcquireTimeout = 2000000000ull;  // 2 s
 
-uint64_t FloatBits(float value) {
-    uint32_t bits;
-    memcpy(&bits, &value, sizeof(bits));
-    return bits;
-}
-
 }  // namespace
 
 void RendererImplementationVulkan::Barrier(VkCommandBuffer cmd, VkImage image, VkImageAspectFlags aspect,
@@ -405,7 +399,7 @@ void RendererImplementationVulkan::ClearRenderTargetState() {
 void RendererImplementationVulkan::Clear(const float* color) {
     if (!context_ || !context_->recording || (pass_extent_.width == 0 && pass_extent_.height == 0) || !color) return;
     StillMix(0xC1EA0001ull);
-    for (int i = 0; i < 4; i++) StillMix(FloatBits(color[i]));
+    still_hash_ = VQ_Vulkan_HashBytes(still_hash_, color, 4 * sizeof(float));
     for (int i = 0; i < 4; i++) still_pending_[i] = nullptr;
     VkClearAttachment attachments[4];
     VkClearRect rects[4];
@@ -428,8 +422,8 @@ void RendererImplementationVulkan::Clear(const float* color) {
 void RendererImplementationVulkan::ClearColorAndDepth(const float* color, float depth) {
     if (!context_ || !context_->recording || (pass_extent_.width == 0 && pass_extent_.height == 0) || !color) return;
     StillMix(0xC1EA0002ull);
-    for (int i = 0; i < 4; i++) StillMix(FloatBits(color[i]));
-    StillMix(FloatBits(depth));
+    still_hash_ = VQ_Vulkan_HashBytes(still_hash_, color, 4 * sizeof(float));
+    still_hash_ = VQ_Vulkan_HashBytes(still_hash_, &depth, sizeof(depth));
     for (vq_vk_texture_t*& t : still_pending_) t = nullptr;
     VkClearAttachment attachments[5];
     VkClearRect rects[5];
@@ -460,7 +454,7 @@ void RendererImplementationVulkan::ClearDepth(float depth) {
     if (!context_ || !context_->recording || (pass_extent_.width == 0 && pass_extent_.height == 0)) return;
     if (!back_buffer_current_ && !depth_target_) return;
     StillMix(0xC1EA0003ull);
-    StillMix(FloatBits(depth));
+    still_hash_ = VQ_Vulkan_HashBytes(still_hash_, &depth, sizeof(depth));
     still_pending_[4] = nullptr;
     VkClearAttachment attachment = {};
     attachment.aspectMask = VK_IMAGE_ASPECT_DEPTH_BIT;
@@ -881,6 +875,7 @@ void RendererImplementationVulkan::StillResolvePassHistory() {
 
 void RendererImplementationVulkan::StillRecordDraw(vq_vk_buffer_t* vb, vq_vk_buffer_t* ib, uint32_t index_count,
                                                    uint32_t instance_count, uint32_t texture_count, uint32_t stride) {
+    if (!StillFramesHashed()) return;
     StillResolvePassHistory();
     const FrameContext& c = *context_;
     const uint64_t now = frame_counter_.load() + 1;
@@ -929,6 +924,10 @@ bool RendererImplementationVulkan::StillFrameDecide(FrameContext& c) {
     bool redraw = window_ && window_->TakeRedrawRequest && window_->TakeRedrawRequest(window_->user);
     redraw = redraw || still_redraw_ || capture_.requested || recreate_after_present_;
     still_redraw_ = false;
+    if (!StillFramesHashed()) {
+        still_presented_valid_ = false;
+        return false;
+    }
     StillResolvePassHistory();
     uint64_t hash = still_hash_;
     uint32_t max_index = 0;  // of the last index entry
@@ -970,8 +969,7 @@ bool RendererImplementationVulkan::StillFrameDecide(FrameContext& c) {
         hash = VQ_Vulkan_HashBytes(hash, chunk->mapped + constants.offset, constants.size);
     }
     uint64_t uploads = uploads_recorded_.load();
-    bool enabled = offscreen_ && (still_mode_ < 0 ? host_present_ : still_mode_ == 1);
-    bool still = enabled && !redraw && still_presented_valid_ && hash == still_presented_hash_ &&
+    bool still = StillFramesOn() && !redraw && still_presented_valid_ && hash == still_presented_hash_ &&
                  uploads == still_presented_uploads_;
     if (!still) {
         still_presented_hash_ = hash;

@@ -1,4 +1,4 @@
-// Internal: the last-error text shared by the platform layer's files.
+// Internal: what the platform layer's files share: the last-error text and the window's redraw request.
 #pragma once
 
 void HPI_SetError(const char* format, ...) __attribute__((format(printf, 1, 2)));
