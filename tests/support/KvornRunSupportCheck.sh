@@ -62,5 +62,20 @@ kvorn_log_has "Clock" && fail "a line found without a log"
 kvorn_wait_line "Clock" 20 2> /dev/null && fail "a wait without a log succeeded"
 kvorn_running && fail "the second game counts as running after its end"
 
+# A data folder made of links: every entry but base/ and base's timeline is a link to the real one,
+# the timeline is the rewritten copy.
+mkdir -p "$work/data/base/stages" "$work/data/fonts"
+: > "$work/data/prog.xml"
+: > "$work/data/base/strings.xml"
+echo '<event parm_Stage="stages/start.xml" map_id="MAIN" level="stages/start.xml"/>' > "$work/data/base/timeline.xml"
+kvorn_intro_data "$work/data" "$work/intro" stages/other.xml || fail "the intro data was not made"
+for entry in prog.xml fonts base/stages base/strings.xml; do
+    [ -L "$work/intro/$entry" ] && [ "$(readlink "$work/intro/$entry")" = "$work/data/$entry" ] ||
+        fail "$entry is not a link to the data's own"
+done
+[ ! -L "$work/intro/base" ] && [ ! -L "$work/intro/base/timeline.xml" ] || fail "base or its timeline is a link"
+grep -q 'level="stages/other.xml"' "$work/intro/base/timeline.xml" || fail "the timeline was not rewritten"
+[ "$(ls "$work/intro" | wc -l)" = 3 ] && [ "$(ls "$work/intro/base" | wc -l)" = 3 ] || fail "entries beyond the data's"
+
 [ "$failures" = 0 ] && echo "all passed"
 exit $((failures != 0))

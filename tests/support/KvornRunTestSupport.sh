@@ -357,14 +357,29 @@ kvorn_home() {
     mkdir -p "$user"
 }
 
-kvorn_intro_data() {
+# OUT made a copy of the data folder DATA as links to its entries, base/ a folder of its own
+# without its timeline (the caller writes one). Each folder's links are made by one `ln`: a process
+# per entry cost a check a second of CPU on a machine where starting one is dear.
+kvorn_link_data() {
     mkdir -p "$2/base"
-    for kvorn_entry in "$1"/*; do
-        [ "$(basename "$kvorn_entry")" = base ] || ln -s "$kvorn_entry" "$2/$(basename "$kvorn_entry")"
+    kvorn_link_entries "$1" "$2" base
+    kvorn_link_entries "$1/base" "$2/base" timeline.xml
+}
+
+# Links FROM's entries but SKIP into TO, in one process.
+kvorn_link_entries() {
+    kvorn_from=$1
+    kvorn_to=$2
+    kvorn_skip=$3
+    set --
+    for kvorn_entry in "$kvorn_from"/*; do
+        [ "${kvorn_entry##*/}" = "$kvorn_skip" ] || set -- "$@" "$kvorn_entry"
     done
-    for kvorn_entry in "$1"/base/*; do
-        [ "$(basename "$kvorn_entry")" = timeline.xml ] || ln -s "$kvorn_entry" "$2/base/$(basename "$kvorn_entry")"
-    done
+    [ $# -eq 0 ] || ln -s "$@" "$kvorn_to/"
+}
+
+kvorn_intro_data() {
+    kvorn_link_data "$1" "$2"
     sed "s#parm_Stage=\"stages/start.xml\" map_id=\"MAIN\" level=\"stages/start.xml\"#parm_Stage=\"$3\" map_id=\"${4:-MAIN}\" level=\"$3\"#" \
         "$1/base/timeline.xml" > "$2/base/timeline.xml"
     grep -q "level=\"$3\"" "$2/base/timeline.xml" || { echo "the timeline's Intro event was not found" >&2; return 1; }
@@ -372,13 +387,7 @@ kvorn_intro_data() {
 
 # DATA copied to OUT (links to the real files) with the start menu showing SCREEN over the backdrop.
 kvorn_start_menu_data() {
-    mkdir -p "$2/base"
-    for kvorn_entry in "$1"/*; do
-        [ "$(basename "$kvorn_entry")" = base ] || ln -s "$kvorn_entry" "$2/$(basename "$kvorn_entry")"
-    done
-    for kvorn_entry in "$1"/base/*; do
-        [ "$(basename "$kvorn_entry")" = timeline.xml ] || ln -s "$kvorn_entry" "$2/base/$(basename "$kvorn_entry")"
-    done
+    kvorn_link_data "$1" "$2"
     sed "s/screens=\"Background,MainMenu\" key_screen=\"MainMenu\"/screens=\"Background,$3\" key_screen=\"$3\"/" \
         "$1/base/timeline.xml" > "$2/base/timeline.xml"
     grep -q "Background,$3" "$2/base/timeline.xml" || { echo "the start menu was not found" >&2; return 1; }
