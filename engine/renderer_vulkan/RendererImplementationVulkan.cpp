@@ -686,32 +686,37 @@ bool RendererImplementationVulkan::CreatePresentBuffer(VkExtent2D extent) {
     info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
     VmaAllocationCreateInfo memory = {};
     memory.usage = VMA_MEMORY_USAGE_CPU_ONLY;
-    VkResult result = vmaCreateBuffer(allocator_, &info, &memory, &present_buffer_, &present_allocation_, nullptr);
-    if (result != VK_SUCCESS) {
-        present_buffer_ = VK_NULL_HANDLE;
-        VQ_Vulkan_Report(VQ_VKERR_CREATE_BUFFER, result, "Present");
-        return false;
+    for (PresentBuffer& present : present_) {
+        VkResult result = vmaCreateBuffer(allocator_, &info, &memory, &present.buffer, &present.allocation, nullptr);
+        if (result != VK_SUCCESS) {
+            present.buffer = VK_NULL_HANDLE;
+            VQ_Vulkan_Report(VQ_VKERR_CREATE_BUFFER, result, "Present");
+            DestroyPresentBuffer();
+            return false;
+        }
+        void* mapped = nullptr;
+        result = vmaMapMemory(allocator_, present.allocation, &mapped);
+        if (result != VK_SUCCESS) {
+            VQ_Vulkan_Report(VQ_VKERR_MAP_MEMORY, result);
+            DestroyPresentBuffer();
+            return false;
+        }
+        present.mapped = static_cast<uint8_t*>(mapped);
     }
-    void* mapped = nullptr;
-    result = vmaMapMemory(allocator_, present_allocation_, &mapped);
-    if (result != VK_SUCCESS) {
-        VQ_Vulkan_Report(VQ_VKERR_MAP_MEMORY, result);
-        DestroyPresentBuffer();
-        return false;
-    }
-    present_mapped_ = static_cast<uint8_t*>(mapped);
     present_extent_ = extent;
     return true;
 }
 
 void RendererImplementationVulkan::DestroyPresentBuffer() {
-    if (present_buffer_ != VK_NULL_HANDLE) {
-        if (present_mapped_) vmaUnmapMemory(allocator_, present_allocation_);
-        vmaDestroyBuffer(allocator_, present_buffer_, present_allocation_);
+    // A frame not yet handed over goes with its buffer: the next one is drawn at the new size.
+    pending_present_ = -1;
+    for (PresentBuffer& present : present_) {
+        if (present.buffer != VK_NULL_HANDLE) {
+            if (present.mapped) vmaUnmapMemory(allocator_, present.allocation);
+            vmaDestroyBuffer(allocator_, present.buffer, present.allocation);
+        }
+        present = PresentBuffer{};
     }
-    present_buffer_ = VK_NULL_HANDLE;
-    present_allocation_ = nullptr;
-    present_mapped_ = nullptr;
     present_extent_ = {0, 0};
 }
 

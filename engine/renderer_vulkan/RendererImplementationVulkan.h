@@ -218,6 +218,11 @@ public:
     // Whether finished frames go to the window through its PresentPixels slot (a CPU device with
     // such a window) rather than through a swapchain.
     bool PresentsThroughHost() const { return host_present_; }
+    // Presenting through the host, a frame's pixels reach the window while the next frame is drawn
+    // (at that frame's start when the device has finished, else at its end): the device and the
+    // game's own work overlap. This hands a frame still waiting to the window now.
+    void FlushPresent();
+    bool HasPendingPresent() const { return pending_present_ >= 0; }
     uint64_t GetFrameCounter() const { return frame_counter_.load(); }
     uint32_t GetFrameContextIndex() const { return frame_index_; }
     VkFormat GetSwapchainFormat() const { return swapchain_.surface_format.format; }
@@ -461,7 +466,10 @@ private:
     void DestroyPresentBuffer();
     void FollowWindowSize();
     void RecordPresentCopy(FrameContext& context);
-    void PresentThroughHost(FrameContext& context);
+    // Hands the pending frame to the window, waiting for the device when `wait` (otherwise only a
+    // finished frame goes); its wait and hand-over count in its own frame's record. False when
+    // none was handed.
+    bool PresentPending(bool wait);
 
     // Frame report.
     bool CreateReportQueries(FrameContext& context);
@@ -629,10 +637,15 @@ private:
     bool swapchain_extension_ = false;
     bool offscreen_ = true;
     bool host_present_ = false;  // offscreen images handed to the window's PresentPixels
-    VkBuffer present_buffer_ = VK_NULL_HANDLE;
-    VmaAllocation present_allocation_ = nullptr;
-    uint8_t* present_mapped_ = nullptr;
+    // One buffer a frame context: a frame's copy never overwrites pixels not yet handed over.
+    struct PresentBuffer {
+        VkBuffer buffer = VK_NULL_HANDLE;
+        VmaAllocation allocation = nullptr;
+        uint8_t* mapped = nullptr;
+    };
+    PresentBuffer present_[3];
     VkExtent2D present_extent_ = {0, 0};
+    int32_t pending_present_ = -1;  // context of a submitted frame not yet handed to the window
     bool present_failure_logged_ = false;
 
     // --- Frame report ---

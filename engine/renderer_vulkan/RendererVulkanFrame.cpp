@@ -344,6 +344,9 @@ void RendererImplementationVulkan::BeginFrame(int32_t) {
     }
     context_ = &contexts_[frame_index_];
     context_->recording = false;
+    // The last frame goes to the window as soon as the device has finished it; otherwise at this
+    // frame's end.
+    if (host_present_) PresentPending(false);
     if (host_present_) FollowWindowSize();
 
     // The pools behind the per-frame descriptor caches are reset with the context.
@@ -711,7 +714,9 @@ bool RendererImplementationVulkan::EndFrame() {
     FrameContext& c = *context_;
     if (!c.recording) {
         // A skipped frame: nothing was recorded and nothing is submitted; the fence stays
-        // signalled, so the next use of this context does not wait forever.
+        // signalled, so the next use of this context does not wait forever. The window gets the
+        // last frame that was drawn.
+        FlushPresent();
         frame_index_ = (frame_index_ + 1) % 3;
         context_ = &contexts_[frame_index_];
         frame_counter_++;
@@ -727,8 +732,9 @@ bool RendererImplementationVulkan::EndFrame() {
 
     last_frame_still_ = StillFrameDecide(c);
     if (last_frame_still_) {
-        // The window (or the offscreen image) still holds this very picture: the recorded work is
-        // dropped, the context's fence stays signalled.
+        // The window (or the offscreen image) still holds this very picture, or gets it now: the
+        // recorded work is dropped, the context's fence stays signalled.
+        FlushPresent();
         vkd_.vkEndCommandBuffer(c.staging);
         vkd_.vkEndCommandBuffer(c.main);
         c.recording = false;
@@ -812,10 +818,13 @@ bool RendererImplementationVulkan::EndFrame() {
         fence.flags = VK_FENCE_CREATE_SIGNALED_BIT;
         if (vkd_.vkCreateFence(device_, &fence, nullptr, &c.fence) != VK_SUCCESS) c.fence = VK_NULL_HANDLE;
         present_failed = true;
+        FlushPresent();
     } else {
         c.submitted_frame = static_cast<int64_t>(frame_counter_.load());
         if (host_present_) {
-            PresentThroughHost(c);
+            // The frame before this one goes to the window now, while the device draws this one.
+            PresentPending(true);
+            pending_present_ = static_cast<int32_t>(&c - contexts_);
         } else if (!offscreen_) {
             VkPresentInfoKHR present = {VK_STRUCTURE_TYPE_PRESENT_INFO_KHR};
             present.waitSemaphoreCount = 1;
@@ -1005,32 +1014,44 @@ void RendererImplementationVulkan::FollowWindowSize() {
 }
 
 void RendererImplementationVulkan::RecordPresentCopy(FrameContext& c) {
-    if (present_buffer_ == VK_NULL_HANDLE) return;
+    const PresentBuffer& present = present_[&c - contexts_];
+    if (present.buffer == VK_NULL_HANDLE) return;
     VkImage image = swapchain_.images[c.image_index].image;
     VkBufferImageCopy region = {};
     region.imageSubresource.aspectMask = VK_IMAGE_ASPECT_COLOR_BIT;
     region.imageSubresource.layerCount = 1;
     region.imageExtent = {present_extent_.width, present_extent_.height, 1};
-    vkd_.vkCmdCopyImageToBuffer(c.main, image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, present_buffer_, 1, &region);
+    vkd_.vkCmdCopyImageToBuffer(c.main, image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, present.buffer, 1, &region);
 }
 
-void RendererImplementationVulkan::PresentThroughHost(FrameContext& c) {
-    if (!present_mapped_ || !window_ || !window_->PresentPixels) return;
-    // The window needs the finished pixels now: the device's own present waits for them as well.
+bool RendererImplementationVulkan::PresentPending(bool wait) {
+    if (pending_present_ < 0 || device_ == VK_NULL_HANDLE) return false;
+    FrameContext& c = contexts_[pending_present_];
+    const PresentBuffer& present = present_[pending_present_];
+    if (!wait && vkd_.vkGetFenceStatus(device_, c.fence) != VK_SUCCESS) return false;
+    pending_present_ = -1;
+    if (!present.mapped || !window_ || !window_->PresentPixels) return false;
+    // The window needs the finished pixels: the device's own present waits for them as well.
     double wait_started = report_on_ ? VQ_FrameReport_NowMs() : 0;
-    if (!WaitForContextFence(c)) return;
+    if (!WaitForContextFence(c)) return false;
     double present_started = report_on_ ? VQ_FrameReport_NowMs() : 0;
-    vmaInvalidateAllocation(allocator_, present_allocation_, 0, VK_WHOLE_SIZE);
-    if (!window_->PresentPixels(window_->user, present_mapped_, present_extent_.width, present_extent_.height,
-                                present_extent_.width * 4) &&
-        !present_failure_logged_) {
+    vmaInvalidateAllocation(allocator_, present.allocation, 0, VK_WHOLE_SIZE);
+    bool taken = window_->PresentPixels(window_->user, present.mapped, present_extent_.width, present_extent_.height,
+                                        present_extent_.width * 4);
+    if (!taken && !present_failure_logged_) {
         VQ_Vulkan_Log(1, "Vulkan renderer - the window did not take a frame.");
         present_failure_logged_ = true;
     }
-    if (report_on_) {
+    // The frame's own record takes the wait and the hand-over, while it is still open.
+    if (report_on_ && c.record_pending) {
         c.record.wait_ms += present_started - wait_started;
         c.record.present_ms += VQ_FrameReport_NowMs() - present_started;
     }
+    return taken;
+}
+
+void RendererImplementationVulkan::FlushPresent() {
+    if (host_present_) PresentPending(true);
 }
 
 // ---------------------------------------------------------------------------------------------

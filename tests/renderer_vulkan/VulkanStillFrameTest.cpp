@@ -282,10 +282,14 @@ TEST(StillFramesWindow, StillFramesAreNotPresentedAndAnExposePresentsAgain) {
         };
         // The window's own events (shown, exposed) may ask for a redraw at first.
         for (int i = 0; i < 3; i++) frame();
+        // A drawn frame reaches the window at the latest with the next frame, still or not.
+        frame();
+        EXPECT_FALSE(renderer.HasPendingPresent());
         int presented = window.PresentPixelsCalls();
         for (int i = 0; i < 3; i++) frame();
         EXPECT_EQ(window.PresentPixelsCalls(), presented) << "still frames reached the window";
         g_redraw_requested = true;
+        frame();
         frame();
         EXPECT_EQ(window.PresentPixelsCalls(), presented + 1) << "the expose did not present";
         frame();

@@ -116,7 +116,8 @@ namespace {
 
 // A window with a PresentPixels slot: the CPU device draws offscreen and every frame reaches the
 // window's surface through the slot, with the frame's pixels (each frame a new picture: a frame
-// the same as the one on screen is not presented again).
+// the same as the one on screen is not presented again). A frame is handed over while the next
+// one is drawn, or when asked (FlushPresent).
 TEST(WindowHostPresent, CpuDeviceHandsEveryFrameToTheWindow) {
     vqtest::ValidationLog validation;
     vqtest::SdlTestWindow window(200, 100, true);
@@ -138,7 +139,12 @@ TEST(WindowHostPresent, CpuDeviceHandsEveryFrameToTheWindow) {
             const float other[4] = {0.0f, 0.1f * static_cast<float>(i), 0.0f, 1.0f};
             renderer.Clear(i == 2 ? vqtest::kClearColor : other);
             EXPECT_TRUE(renderer.EndFrame());
+            // Each frame's end hands over the one before: the device drew this one meanwhile.
+            EXPECT_EQ(window.PresentPixelsCalls(), i);
+            EXPECT_TRUE(renderer.HasPendingPresent());
         }
+        renderer.FlushPresent();
+        EXPECT_FALSE(renderer.HasPendingPresent());
         EXPECT_EQ(window.PresentPixelsCalls(), 3);
         SDL_Surface* surface = window.Surface();
         ASSERT_NE(surface, nullptr);
@@ -156,6 +162,7 @@ TEST(WindowHostPresent, CpuDeviceHandsEveryFrameToTheWindow) {
         vq_render_targets_t back_buffer = {};
         ASSERT_TRUE(renderer.SetRenderTargets(&back_buffer));
         EXPECT_TRUE(renderer.EndFrame());
+        renderer.FlushPresent();
         EXPECT_EQ(renderer.GetSwapchainExtent().width, 320u);
         EXPECT_EQ(renderer.GetSwapchainExtent().height, 240u);
         EXPECT_EQ(window.PresentPixelsCalls(), 4);
