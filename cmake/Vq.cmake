@@ -18,6 +18,25 @@ function(vq_sanitizer_support target)
   endif()
 endfunction()
 
+# vq_test_pch(): the object library whose precompiled header every test program reuses, made
+# on the first call.
+function(vq_test_pch)
+  if(TARGET vq_test_pch)
+    return()
+  endif()
+  add_library(vq_test_pch OBJECT ${CMAKE_SOURCE_DIR}/tests/support/TestPrecompiledHeader.cpp)
+  target_link_libraries(vq_test_pch PRIVATE GTest::gtest GTest::gmock)
+  # Compiled as the programs' own objects are (position-independent executable code): the compiler
+  # takes a precompiled header only with the same code model.
+  set_target_properties(vq_test_pch PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+  target_compile_options(vq_test_pch PRIVATE ${CMAKE_CXX_COMPILE_OPTIONS_PIE})
+  target_precompile_headers(vq_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    # Without a time stamp in it, clang's precompiled header can be cached by ccache.
+    target_compile_options(vq_test_pch PRIVATE -Xclang -fno-pch-timestamp)
+  endif()
+endfunction()
+
 # vq_add_gtest(<target> [PLAIN] SOURCES <files...> LIBS <libs...> [DATA_DIR <dir>]
 #              [LEAK_SUPPRESSIONS <library file names>...])
 # One GoogleTest executable, its cases discovered into CTest. DATA_DIR becomes the
@@ -38,10 +57,12 @@ function(vq_add_gtest target)
     target_compile_definitions(${target} PRIVATE VQ_TEST_DATA_DIR="${A_DATA_DIR}")
   endif()
   target_compile_definitions(${target} PRIVATE VQ_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VQ_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  # GoogleTest's headers are most of a test file's compile time: parse them once per test program.
-  target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  # GoogleTest's headers are most of a test file's compile time: parsed once for the whole build
+  # (vq_test_pch), with the flags and definitions every test program shares; a program's own
+  # definitions come on top and do not reach those headers.
+  vq_test_pch()
+  target_precompile_headers(${target} REUSE_FROM vq_test_pch)
   if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-    # Without a time stamp in it, clang's precompiled header can be cached by ccache.
     target_compile_options(${target} PRIVATE -Xclang -fno-pch-timestamp)
   endif()
   # OpenAL Soft picks its driver from the environment: tests mix on the null driver, without a card.
