@@ -62,13 +62,15 @@ def smooth(t):
     return t * t * (3 - 2 * t)
 
 
-def radial(size, falloff):
+def radial(size, falloff, premultiplied=False):
+    """White fading out from the centre in alpha; premultiplied, in the colour as well (for
+    pictures drawn with a blend that reads only the colour, as MULTIPLY_ADD does)."""
     c = (size - 1) / 2.0
 
     def pixel(x, y):
         d = math.hypot(x - c, y - c) / c
         a = 255 * falloff(d)
-        return (255, 255, 255, a)
+        return (a, a, a, a) if premultiplied else (255, 255, 255, a)
 
     return pixel
 
@@ -1542,7 +1544,9 @@ def ground_decal_pictures(out):
 
 
 def make_all(out):
-    png(os.path.join(out, "lights", "light-white.png"), 64, 64, radial(64, lambda d: (1 - smooth(d)) ** 2))
+    # The stage's light highlight, drawn MULTIPLY_ADD (the target's colour times the picture's, added):
+    # its round falloff must be in the colour, or every highlight brightens a square.
+    png(os.path.join(out, "lights", "light-white.png"), 64, 64, radial(64, lambda d: (1 - smooth(d)) ** 2, True))
     # Tri-patch line: caps fade out along u, the line's core across v.
     png(os.path.join(out, "ui", "gfx", "tripatch-line.png"), 32, 8,
         lambda x, y: (255, 255, 255, 255 * (1 - smooth(abs(y - 3.5) / 4.0)) * min(1.0, min(x + 0.5, 31.5 - x) / 8.0)))

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "StageTestSupport.h"
@@ -113,6 +114,22 @@ protected:
                 }
             }
         }
+        return UploadBitmap(width, height, pixels);
+    }
+
+    // A picture the game ships (RGBA PNG under data/), loaded as a bitmap; null when unreadable.
+    vq_bitmap_t* LoadShippedBitmap(const char* path) {
+        png_image image = {};
+        image.version = PNG_IMAGE_VERSION;
+        if (!png_image_begin_read_from_file(&image, (std::string(VQ_SOURCE_DIR "/data/") + path).c_str()))
+            return nullptr;
+        image.format = PNG_FORMAT_RGBA;
+        std::vector<uint8_t> pixels(PNG_IMAGE_SIZE(image));
+        if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) return nullptr;
+        return UploadBitmap((int32_t)image.width, (int32_t)image.height, pixels);
+    }
+
+    vq_bitmap_t* UploadBitmap(int32_t width, int32_t height, const std::vector<uint8_t>& pixels) {
         vq_bitmap_t* bitmap = new vq_bitmap_t();
         static char name[] = "stage test bitmap";
         bitmap->name = name;
@@ -249,6 +266,40 @@ TEST_F(StageVulkanTest, AGroundLightsItsHighlightAtItsPosition) {
     EXPECT_NEAR(edge[0], 0, 8);  // centred
     EXPECT_NEAR(centre[1], ground[1], 1);
     stage->highlight_bitmap = nullptr;
+}
+
+// The highlight the game ships is drawn MULTIPLY_ADD, which reads only its colour: its falloff must
+// be in the colour, so a light brightens a round spot. Across the row through the light the ground
+// brightens towards the centre; along the diagonal, past the spot's rim but inside the picture's
+// square, the ground is left as it was.
+TEST_F(StageVulkanTest, TheShippedHighlightLightsARoundSpotNotASquare) {
+    ASSERT_TRUE(stage->Init(8, 8, 60));
+    float eye[3] = {240, 240, -1000}, target[3] = {240, 240, 0}, up[3] = {0, -1, 0};
+    stage->view_camera.LookAt(eye, target, up);
+    stage->highlight_bitmap = LoadShippedBitmap("base/lights/light-white.png");
+    ASSERT_NE(stage->highlight_bitmap, nullptr);
+    float white[4] = {1, 1, 1, 1};
+    stage->CreateLight(0, white, 240, 240, 0.0f)->radius = 150.0f;  // scale 2.5: 160 units
+    std::vector<uint8_t> rgba = Frame([this] {
+        VQ_Graphics_ClearScreen(0.5f, 0.5f, 0.5f);
+        stage->view_camera.Apply();
+        stage->DrawLightHighlights();
+        stage->view_camera.RestoreScreenProjection();
+    });
+    stage->highlight_bitmap = nullptr;
+    const int ground = Pixel(rgba, 2, 2)[0];
+    // The picture's half-width on the screen: where the row through the centre is back to ground.
+    int half = 0;
+    while (half < 300 && Pixel(rgba, 320 + half, 240)[0] > ground) ++half;
+    ASSERT_GT(half, 20) << "no highlight at the light";
+    ASSERT_LT(half, 230) << "the highlight fills the view";
+    EXPECT_GT(Pixel(rgba, 320, 240)[0], ground + 30);
+    EXPECT_GT(Pixel(rgba, 320 + half / 2, 240)[0], ground);
+    EXPECT_LT(Pixel(rgba, 320 + half / 2, 240)[0], Pixel(rgba, 320, 240)[0]);
+    // 0.85 of the half-width along both axes: outside the spot's circle, inside its square.
+    const int corner = half * 85 / 100;
+    EXPECT_NEAR(Pixel(rgba, 320 + corner, 240 + corner)[0], ground, 1);
+    EXPECT_NEAR(Pixel(rgba, 320 - corner, 240 - corner)[0], ground, 1);
 }
 
 TEST_F(StageVulkanTest, MinimapWallOutlinesLightThePlan) {
