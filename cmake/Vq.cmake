@@ -18,8 +18,8 @@ function(vq_sanitizer_support target)
   endif()
 endfunction()
 
-# vq_test_pch(): the object library whose precompiled header every test program reuses, made
-# on the first call.
+# vq_test_pch(): the object library whose precompiled header every test program of a clang build
+# reuses, made on the first call.
 function(vq_test_pch)
   if(TARGET vq_test_pch)
     return()
@@ -57,13 +57,16 @@ function(vq_add_gtest target)
     target_compile_definitions(${target} PRIVATE VQ_TEST_DATA_DIR="${A_DATA_DIR}")
   endif()
   target_compile_definitions(${target} PRIVATE VQ_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VQ_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  # GoogleTest's headers are most of a test file's compile time: parsed once for the whole build
-  # (vq_test_pch), with the flags and definitions every test program shares; a program's own
-  # definitions come on top and do not reach those headers.
-  vq_test_pch()
-  target_precompile_headers(${target} REUSE_FROM vq_test_pch)
+  # GoogleTest's headers are most of a test file's compile time. With clang they are parsed once for
+  # the whole build (vq_test_pch), with the flags and definitions every test program shares: a
+  # program's own definitions come on top, which clang allows. GCC refuses a header made without a
+  # definition the program has (SDL's _REENTRANT), so there each program makes its own.
   if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    vq_test_pch()
+    target_precompile_headers(${target} REUSE_FROM vq_test_pch)
     target_compile_options(${target} PRIVATE -Xclang -fno-pch-timestamp)
+  else()
+    target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
   endif()
   # OpenAL Soft picks its driver from the environment: tests mix on the null driver, without a card.
   if(VQ_TEST_SHARDS GREATER 0 AND NOT A_PLAIN)
