@@ -182,6 +182,7 @@ void HighLevelRenderer::MarkAllForHandOver() {
     scissor_handed_ = true;  // the renderer starts every frame without a scissor
     scissor = {-1, 0, 0, 0};
     shader_handed_ = textures_handed_ = address_handed_ = filters_handed_ = blend_handed_ = false;
+    handed_opaque_ = false;
     for (bool& dirty : render_state_dirty_) dirty = true;
 }
 
@@ -270,6 +271,7 @@ void HighLevelRenderer::AppendQuadSlow(const vq_vertex_t* quad, vq_bitmap_t* bit
     }
     memcpy(mapped_ + batch_count_, quad, 4 * sizeof(vq_vertex_t));
     batch_count_ += 4;
+    batch_translucent_ |= QuadTranslucent(quad);
 }
 
 void HighLevelRenderer::AppendLine(const vq_vertex_t* line) {
@@ -311,7 +313,14 @@ void HighLevelRenderer::FlushBatch() {
     uint32_t index_count;
     if (batch_kind_ == VQ_BATCH_KIND_QUADS) {
         index_count = count / 4 * 6;
+        // The state the batch was recorded under is the one handed over: `blend` may be newer.
+        const bool unblended = BatchDrawsOpaque();
+        if (unblended) renderer_->SetBlendMode(VQ_BLEND_REPLACE);
         renderer_->DrawIndexed(vertices, indices, index_count, 1);
+        if (unblended) {
+            renderer_->SetBlendMode(handed_blend_);
+            statistics.unblended_draws++;
+        }
         statistics.triangles += count / 2;
     } else {
         index_count = count;
@@ -324,6 +333,7 @@ void HighLevelRenderer::FlushBatch() {
     statistics.bytes += (uint64_t)count * sizeof(vq_vertex_t);
     CountDraw(renderer_shader_, index_count, count);
     batch_count_ = 0;
+    batch_translucent_ = false;
 }
 
 void HighLevelRenderer::CountDraw(vq_shader_t* shader, uint32_t index_count, uint32_t vertex_count) {
@@ -401,6 +411,7 @@ void HighLevelRenderer::FlushRenderState() {
     }
     if (!blend_handed_) {
         renderer_->SetBlendMode(blend);
+        handed_blend_ = blend;
         blend_handed_ = true;
     }
     for (int32_t i = 0; i < VQ_RENDER_STATES; i++) {
@@ -426,6 +437,7 @@ void HighLevelRenderer::FlushRenderState() {
         }
     }
     memset(render_state_dirty_, 0, sizeof render_state_dirty_);
+    handed_opaque_ = HandedStateOpaque();
     clean_ = true;
     renderer_targets_ = current_targets_;
     renderer_shader_ = current_shader;

@@ -50,7 +50,8 @@ struct vq_graphics_statistics_t {
     uint64_t bytes;
     uint32_t dynamic_buffer_draws;  // buffers with usage bit 0
     uint32_t static_buffer_draws;
-    uint32_t flat_draws;  // drawn with the flat-colour shader in the default one's place
+    uint32_t flat_draws;       // drawn with the flat-colour shader in the default one's place
+    uint32_t unblended_draws;  // opaque quad batches drawn without blending (BatchDrawsOpaque)
 };
 
 // One entry of the developer draw-call log.
@@ -89,9 +90,14 @@ public:
             batch_count_ < VQ_BATCH_QUAD_LIMIT && clean_ && mapped_) {
             memcpy(mapped_ + batch_count_, quad, 4 * sizeof(vq_vertex_t));
             batch_count_ += 4;
+            batch_translucent_ |= QuadTranslucent(quad);
             return;
         }
         AppendQuadSlow(quad, bitmap);
+    }
+    // True when a vertex of the quad carries an alpha byte under 255.
+    static bool QuadTranslucent(const vq_vertex_t* quad) {
+        return (quad[0].color & quad[1].color & quad[2].color & quad[3].color) >> 24 != 255u;
     }
     void AppendQuadSlow(const vq_vertex_t* quad, vq_bitmap_t* bitmap);
     // Room for one quad of this bitmap in the open batch, written by the caller in place; null
@@ -102,6 +108,7 @@ public:
             return nullptr;
         vq_vertex_t* quad = mapped_ + batch_count_;
         batch_count_ += 4;
+        batch_translucent_ = true;  // written after this: its colours are not seen here
         return quad;
     }
     void AppendLine(const vq_vertex_t* line);
@@ -162,6 +169,16 @@ public:
     // depth test, into the back buffer or one RGBA8 target. Such a quad over the whole target
     // gives the picture a clear gives, at a fraction of a software device's cost.
     bool DrawsOpaqueFlat() const;
+    // True when every pixel of the open quad batch, blended NORMAL, would come out as its own
+    // colour with alpha 1: the default or flat shader, no vertex alpha under 255, a bitmap loaded
+    // from an image without alpha (or none), colour writes on, into the back buffer or one RGBA8
+    // target (as handed over for the batch). Such a batch is drawn unblended: the same bytes,
+    // without reading the target back for every pixel.
+    bool BatchDrawsOpaque() const {
+        return opaque_unblended_ && handed_opaque_ && !batch_translucent_ && batch_kind_ == VQ_BATCH_KIND_QUADS;
+    }
+    // Off: opaque batches are blended like the others (pictures of both ways compared); from the next draw.
+    void SetOpaqueBatchesUnblended(bool enabled) { opaque_unblended_ = enabled; }
     // The shader the renderer receives for what is drawn now: the flat-colour shader in place of
     // the default one while texture stage 0 holds WHITE_TEXTURE or nothing (colour times a white
     // texel is the colour, so the picture is the same without a texture sample per pixel);
@@ -224,6 +241,9 @@ public:
 
 private:
     void MarkAllForHandOver();
+    // Whether the state as handed over now (blend NORMAL, shader, stage 0, colour writes, targets)
+    // draws a quad with vertex alpha 255 opaque.
+    bool HandedStateOpaque() const;
     void MapBatchBuffer();
     void UnmapBatchBuffer();
     void FlushScissor();
@@ -252,6 +272,9 @@ private:
     vq_shader_t* renderer_shader_ = nullptr;     // the shader the program chose for what the renderer has
     vq_shader_t* drawn_shader_ = nullptr;        // the program the renderer has (DrawnShader())
     bool flat_shader_enabled_ = true;
+    bool opaque_unblended_ = true;
+    int32_t handed_blend_ = -1;   // the blend mode the renderer last received
+    bool handed_opaque_ = false;  // the state handed over lets an opaque batch go unblended
 
     // Stacks.
     vq_render_targets_t targets_[VQ_STACK_SIZE] = {};
@@ -292,6 +315,7 @@ private:
     vq_renderer_buffer_t* quad_indices_ = nullptr;
     vq_vertex_t* mapped_ = nullptr;
     uint32_t batch_count_ = 0;
+    bool batch_translucent_ = false;  // a quad of the open batch has a vertex alpha under 255
     int32_t batch_kind_ = VQ_BATCH_KIND_QUADS;
     uint32_t ring_position_ = 0;
     vq_renderer_buffer_t* streams_[VQ_STREAM_FORMATS] = {};

@@ -388,6 +388,30 @@ vq_shader_t* HighLevelRenderer::DrawnShader() const {
     return white ? flat_shader : current_shader;
 }
 
+bool HighLevelRenderer::HandedStateOpaque() const {
+    if (blend != VQ_BLEND_NORMAL) return false;
+    if (!drawn_shader_ || (drawn_shader_ != default_shader && drawn_shader_ != flat_shader)) return false;
+    if (!render_states[VQ_RENDER_STATE_COLOR_WRITE]) return false;
+    const vq_bitmap_t* b = stages[0].bitmap;
+    if (b && b != white_texture) {
+        // Loaded from an image without alpha (a program's own bitmap may hold any alpha), its
+        // texture its own (an atlas's neighbours may not be opaque) and no larger than the image
+        // with its border (filtering reads the border, copies of the edge).
+        const uint8_t flags = b->flags;
+        if (!(flags & VQ_BITMAP_FLAG_RELOADABLE) || (flags & (VQ_BITMAP_FLAG_ALPHA | VQ_BITMAP_FLAG_RENDER_TARGET)))
+            return false;
+        if (b->format != VQ_TEXTURE_FORMAT_RGBA8 || b->type != VQ_TEXTURE_TYPE_2D || b->packed || b->duplicate_of)
+            return false;
+        if (b->texture != stages[0].texture || b->texture_width > b->pixel_width + 2 ||
+            b->texture_height > b->pixel_height + 2)
+            return false;
+    }
+    const vq_render_targets_t& t = current_targets_;
+    for (int i = 1; i < 4; ++i)
+        if (t.color[i]) return false;
+    return !t.color[0] || t.color[0]->format == VQ_TEXTURE_FORMAT_RGBA8;
+}
+
 bool HighLevelRenderer::DrawsOpaqueFlat() const {
     if (!default_shader || current_shader != default_shader) return false;
     if ((packed_color >> 24) != 255u || (blend != VQ_BLEND_NORMAL && blend != VQ_BLEND_REPLACE)) return false;

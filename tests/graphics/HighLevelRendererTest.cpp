@@ -18,6 +18,12 @@ protected:
     void SetUp() override {
         GraphicsTest::SetUp();
         StartFrontEnd();
+        // The hand-over tests follow the program's blend mode; opaque batches have their own test.
+        VQG_GetHighLevelRenderer()->SetOpaqueBatchesUnblended(false);
+    }
+    void TearDown() override {
+        VQG_GetHighLevelRenderer()->SetOpaqueBatchesUnblended(true);
+        GraphicsTest::TearDown();
     }
 };
 
@@ -84,6 +90,30 @@ TEST_F(HighLevelRendererTest, UnchangedBlendSendsNothing) {
     VQ_Graphics_DrawRect(&x, &y, &w, &w);
     CloseBatch();
     EXPECT_EQ(Calls("SetBlendMode("), std::vector<std::string>{"SetBlendMode(2)"});
+}
+
+// An opaque batch is drawn with REPLACE and the program's mode is handed back right after it;
+// lines and a batch holding one translucent quad keep the program's mode.
+TEST_F(HighLevelRendererTest, OpaqueBatchesAreDrawnUnblendedBetweenBlendedOnes) {
+    VQG_GetHighLevelRenderer()->SetOpaqueBatchesUnblended(true);
+    float x = 0, y = 0, w = 4, half = 0.5f, one = 1;
+    VQ_Graphics_DrawRect(&x, &y, &w, &w);
+    VQ_Graphics_DrawLine(&x, &y, &w, &w);
+    VQ_Graphics_SetAlpha(&half);
+    VQ_Graphics_DrawRect(&x, &y, &w, &w);
+    VQ_Graphics_SetAlpha(&one);
+    VQ_Graphics_DrawRect(&x, &y, &w, &w);  // the same batch as the translucent one
+    CloseBatch();
+    std::vector<std::string> sequence;
+    for (const std::string& c : renderer_->Calls()) {
+        if (c.compare(0, 13, "SetBlendMode(") == 0) sequence.push_back(c);
+        if (c.compare(0, 5, "Draw(") == 0) sequence.push_back("Draw");
+        if (c.compare(0, 12, "DrawIndexed(") == 0) sequence.push_back("DrawIndexed");
+    }
+    const std::vector<std::string> expected = {"SetBlendMode(3)", "DrawIndexed", "SetBlendMode(1)", "Draw",
+                                               "DrawIndexed"};
+    EXPECT_EQ(sequence, expected);
+    EXPECT_EQ(VQG_GetHighLevelRenderer()->statistics.unblended_draws, 1u);
 }
 
 TEST_F(HighLevelRendererTest, DefaultsAfterDrawReachTheRendererBeforeTheOverlays) {

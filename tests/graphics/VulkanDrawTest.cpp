@@ -225,6 +225,87 @@ TEST_F(VulkanDrawTest, PlainQuadsDrawnFlatGiveTheTexturedPicture) {
     EXPECT_NE(Pixel(flat, 25, 100)[0], Pixel(flat, 500, 100)[0]);
 }
 
+// Quad batches that come out opaque (vertex alpha 255, a bitmap loaded from an image without
+// alpha or none) are drawn unblended; the picture is the blended one byte for byte, in the window
+// and in an RGBA8 target (alpha too). Translucent vertices, bitmaps with alpha and bitmaps a
+// program made (whose texels may hold any alpha) stay blended, and so does a batch whose blend
+// mode changes before it is drawn.
+TEST_F(VulkanDrawTest, OpaqueBatchesDrawnUnblendedGiveTheBlendedPicture) {
+    uint8_t texels[16 * 16 * 4], translucent[16 * 16 * 4];
+    for (int i = 0; i < 16 * 16; i++) {
+        texels[4 * i + 0] = translucent[4 * i + 0] = (uint8_t)(i * 7);
+        texels[4 * i + 1] = translucent[4 * i + 1] = (uint8_t)(255 - i);
+        texels[4 * i + 2] = translucent[4 * i + 2] = (uint8_t)(i * 13);
+        texels[4 * i + 3] = 255;
+        translucent[4 * i + 3] = (uint8_t)(60 + i / 2);
+    }
+    vq_bitmap_t* loaded = MakeBitmap(16, 16, texels);
+    loaded->flags = VQ_BITMAP_FLAG_RELOADABLE;  // as an image without alpha loads
+    vq_bitmap_t* with_alpha = MakeBitmap(16, 16, translucent);
+    with_alpha->flags = VQ_BITMAP_FLAG_RELOADABLE | VQ_BITMAP_FLAG_ALPHA;
+    vq_bitmap_t* made = MakeBitmap(16, 16, translucent);  // a program's own: no flags, any alpha
+    vq_bitmap_desc_t desc = {VQ_TEXTURE_FORMAT_RGBA8, VQ_TEXTURE_TYPE_2D, 1, 128, 128, 1, 1, 0, 0};
+    vq_bitmap_t* target = VQ_Graphics_CreateBitmap("opaque batches", &desc);
+    ASSERT_TRUE(target && target->has_texture);
+    auto scene = [&] {
+        const float one = 1, half = 0.5f, angle = 0.4f, scale = 9;
+        auto draw = [&](vq_bitmap_t* bitmap, float x, float y, float alpha) {
+            VQ_Graphics_SetAlpha(&alpha);
+            VQ_Graphics_DrawBitmapRS(bitmap, &x, &y, &angle, &scale);
+        };
+        VQ_Graphics_SetPixelFilter(2);
+        VQ_Graphics_SetBlend(VQ_BLEND_NORMAL);
+        draw(with_alpha, 320, 240, 1);  // a translucent backdrop under the rest
+        draw(loaded, 100, 100, 1);
+        draw(with_alpha, 400, 100, 1);
+        draw(loaded, 250, 100, 1);  // one batch with a translucent quad
+        draw(loaded, 250, 190, 0.5f);
+        draw(made, 550, 100, 1);
+        float r = 0.3f, g = 0.8f, b = 0.55f, x = 60, y = 300, w = 120, h = 40;
+        VQ_Graphics_SetColor(&r, &g, &b);
+        VQ_Graphics_SetAlpha(&one);
+        VQ_Graphics_DrawRect(&x, &y, &w, &h);
+        // Recorded NORMAL, drawn once the mode is already ADDITIVE.
+        VQ_Graphics_SetColor(&one, &one, &one);
+        draw(loaded, 300, 330, 1);
+        VQ_Graphics_SetBlend(VQ_BLEND_ADDITIVE);
+        draw(loaded, 330, 360, 1);
+        VQ_Graphics_SetBlend(VQ_BLEND_NORMAL);
+        // Into a target cleared transparent, then onto the frame with its alpha.
+        VQ_Graphics_PushRenderTarget(target);
+        VQ_Graphics_ClearScreenRGBA(0, 0, 0, 0);
+        draw(with_alpha, 64, 64, half);
+        draw(loaded, 40, 40, 1);
+        VQ_Graphics_PopRenderTargets();
+        float tx = 480, ty = 320;
+        VQ_Graphics_SetAlpha(&one);
+        VQ_Graphics_DrawBitmap(target, &tx, &ty);
+    };
+    HighLevelRenderer* h = VQG_GetHighLevelRenderer();
+    std::vector<uint8_t> unblended = Frame(scene);
+    const uint32_t unblended_draws = h->statistics.unblended_draws;
+    const bool target_read = VQ_Graphics_CopyBitmapRenderTargetDataToPixels(target) && target->pixels;
+    std::vector<uint8_t> target_unblended;
+    if (target_read) target_unblended.assign(target->pixels, target->pixels + 128 * 128 * 4);
+    h->SetOpaqueBatchesUnblended(false);
+    std::vector<uint8_t> blended = Frame(scene);
+    const uint32_t blended_unblended_draws = h->statistics.unblended_draws;
+    h->SetOpaqueBatchesUnblended(true);
+    ASSERT_TRUE(target_read && VQ_Graphics_CopyBitmapRenderTargetDataToPixels(target) && target->pixels);
+    // The opaque bitmap (window and target), the rectangle and the quad drawn before the mode changed.
+    EXPECT_EQ(unblended_draws, 4u);
+    EXPECT_EQ(blended_unblended_draws, 0u);
+    ASSERT_EQ(unblended.size(), blended.size());
+    size_t differing = 0, first = unblended.size();
+    for (size_t i = 0; i < unblended.size(); i++) {
+        if (unblended[i] == blended[i]) continue;
+        if (!differing++) first = i;
+    }
+    EXPECT_EQ(differing, 0u) << "first at pixel " << first / 4 % 640 << "," << first / 4 / 640;
+    EXPECT_EQ(memcmp(target_unblended.data(), target->pixels, target_unblended.size()), 0);
+    VQ_Graphics_ReleaseBitmap(target);
+}
+
 TEST_F(VulkanDrawTest, ScaledTextureWithNearestFilterShowsItsTexels) {
     const uint8_t texels[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
     vq_bitmap_t* bitmap = MakeBitmap(2, 2, texels);
