@@ -86,7 +86,9 @@ echo "a quiet stretch of floor:"
 python3 "$here/xwd_box_differs.py" "$run/lane1.xwd" "$run/lane2.xwd" 40 -5 "$(cat "$run/quiet.txt")" ||
     { echo "the floor away from the lane changed: the view moved"; status=1; }
 echo "the birds:"
+# The birds are a few dark pixels on a dark floor, outside the light's spot: a change of 20 in a
+# channel is a bird's (the quiet floor above changes by nothing at all).
 # shellcheck disable=SC2046
-python3 "$here/xwd_box_differs.py" "$run/birds1.xwd" "$run/birds2.xwd" 25 12 $(cat "$run/birds.txt") ||
+python3 "$here/xwd_box_differs.py" --over 20 "$run/birds1.xwd" "$run/birds2.xwd" 25 12 $(cat "$run/birds.txt") ||
     { echo "a bird's place did not change"; status=1; }
 exit $status
