@@ -10,8 +10,8 @@ kvorn="$1"
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../support/KvornRunTestSupport.sh"
 
-# The start stage's ground colour at the window's centre.
-ground="116 120 128"
+# The start stage's ground colour at the window's centre, on the rim of a light's highlight.
+ground="114 116 121"
 
 if [ "${2:-}" = "--drive" ]; then
     work="$3"
