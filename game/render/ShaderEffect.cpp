@@ -164,7 +164,7 @@ void ShaderEffect::SetVertexBones(int32_t index, const float (*matrices)[16], in
         return;
     }
     int32_t rowCount = DeclaredCount(1, index);
-    if (rowCount > MOST_ROWS || rowCount / 3 > count) return;
+    if (rowCount < 1 || rowCount > MOST_ROWS || rowCount / 3 > count) return;
     // Row k of a row-major matrix is its floats 4k..4k+3: a bone's three rows are its first twelve.
     float rows[MOST_ROWS][4];
     int32_t bones = rowCount / 3;
