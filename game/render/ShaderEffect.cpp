@@ -141,6 +141,38 @@ void ShaderEffect::SetPixel(int32_t index, const void* value, size_t bytes) cons
         g->SetShaderPixelConstant(shader, index, 0, value);
 }
 
+namespace {
+// A FLOAT4 array of bone rows; a FLOAT4X4 array (64 bytes an element) holds whole matrices.
+bool HoldsBoneRows(const vq_shader_t* shader, int32_t index) {
+    const ShaderTool::ConstantBlock* block = Block(shader, 1);
+    if (!block || index < 0 || index >= block->count || !block->entries) return false;
+    const ShaderTool::ConstantBlockEntry& entry = block->entries[index];
+    return entry.count > 0 && entry.size == 16 * entry.count;
+}
+}  // namespace
+
+int32_t ShaderEffect::DeclaredBoneCount(int32_t index) const {
+    int32_t count = DeclaredCount(1, index);
+    return HoldsBoneRows(shader, index) ? count / 3 : count;
+}
+
+void ShaderEffect::SetVertexBones(int32_t index, const float (*matrices)[16], int32_t count) const {
+    enum { MOST_ROWS = 3 * 256 };
+    if (count < 0) count = 0;
+    if (!HoldsBoneRows(shader, index)) {
+        SetVertex(index, matrices, sizeof(float) * 16 * (size_t)count);
+        return;
+    }
+    int32_t rowCount = DeclaredCount(1, index);
+    if (rowCount < 1 || rowCount > MOST_ROWS || rowCount / 3 > count) return;
+    // Row k of a row-major matrix is its floats 4k..4k+3: a bone's three rows are its first twelve.
+    float rows[MOST_ROWS][4];
+    int32_t bones = rowCount / 3;
+    for (int32_t b = 0; b < bones; ++b) memcpy(rows[3 * b], matrices[b], sizeof(float) * 12);
+    memset(rows[3 * bones], 0, sizeof(float) * 4 * (size_t)(rowCount - 3 * bones));
+    SetVertex(index, rows, sizeof(float) * 4 * (size_t)rowCount);
+}
+
 uint32_t ShaderEffect::GetVertexFormat() const {
     if (!shader) return 7;
     return g_source.get_vertex_format ? g_source.get_vertex_format(shader) : 0;
@@ -317,7 +349,7 @@ void ShaderEffectModelSurfaceMaterial::ReadParameters() {
     c_eye_position = PixelConstant("eye_position");
     c_num_lights = PixelConstant("num_lights");
     c_glow_color = PixelConstant("glow_color");
-    bone_count = c_bone_transforms >= 0 ? DeclaredCount(1, c_bone_transforms) : 0;
+    bone_count = c_bone_transforms >= 0 ? DeclaredBoneCount(c_bone_transforms) : 0;
     light_count = c_light_color >= 0 ? DeclaredCount(2, c_light_color) : 0;
     skinned = c_bone_transforms >= 0 && bone_count >= 1 && bone_count <= 255;
     lit = c_ambient_light >= 0 && c_light_color >= 0 && c_light_position_radius >= 0 && light_count >= 1 &&
@@ -409,7 +441,7 @@ void ShaderEffectModelSurfaceMaterial::SetConstants() {
     }
     SetVertex(c_material_color, material_color, sizeof material_color);
     SetPixel(c_glow_color, glow_color, sizeof glow_color);
-    if (skinned) SetVertex(c_bone_transforms, bone_matrices, sizeof bone_matrices);
+    if (skinned) SetVertexBones(c_bone_transforms, bone_matrices, MAX_BONES);
 }
 
 // ---- the manager ----

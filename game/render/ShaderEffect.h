@@ -69,6 +69,13 @@ public:
     // bytes is skipped rather than read past the source.
     void SetVertex(int32_t index, const void* value, size_t bytes) const;
     void SetPixel(int32_t index, const void* value, size_t bytes) const;
+    // Bones a vertex bone-transform constant holds: a FLOAT4X4 array one matrix a bone, a FLOAT4
+    // array the three upper rows of each bone's matrix (an affine matrix's fourth row is always
+    // (0, 0, 0, 1), and three rows are a quarter fewer reads a bone in the vertex shader).
+    int32_t DeclaredBoneCount(int32_t index) const;
+    // Uploads count row-major 4x4 bone matrices in the constant's layout; like SetVertex, a constant
+    // declaring more bones than count is skipped rather than read past the matrices.
+    void SetVertexBones(int32_t index, const float (*matrices)[16], int32_t count) const;
     uint32_t GetVertexFormat() const;
 
     nString id;

@@ -113,7 +113,7 @@ ShaderEffectSkinningAndLighting::ShaderEffectSkinningAndLighting(const char* eff
     c_light_position_radius = PixelConstant("light_position_radius");
     c_light_color = PixelConstant("light_color");
     c_material_color = PixelConstant("material_color");
-    if (shader) bone_count = c_bone_transforms >= 0 ? DeclaredCount(1, c_bone_transforms) : 0;
+    if (shader) bone_count = c_bone_transforms >= 0 ? DeclaredBoneCount(c_bone_transforms) : 0;
 }
 
 void ShaderEffectSkinningAndLighting::LoadResources() {
@@ -153,8 +153,8 @@ void ShaderEffectSkinningAndLighting::SetBoneTransforms(const SkeletonPose* pose
 }
 
 void ShaderEffectSkinningAndLighting::SetConstants() {
-    // The shader's declared count is at most the 32 matrices held here.
-    if (bone_count > 0 && bone_count <= MAX_BONES) SetVertex(c_bone_transforms, bone_matrices, sizeof bone_matrices);
+    // The shader's declared bones are at most the 32 matrices held here.
+    if (bone_count > 0 && bone_count <= MAX_BONES) SetVertexBones(c_bone_transforms, bone_matrices, MAX_BONES);
     for (int i = light_count; i < MAX_LIGHTS; ++i) {
         memset(light_colors[i], 0, sizeof(float) * 4);
         memset(light_positions[i], 0, sizeof(float) * 4);

@@ -34,7 +34,8 @@ protected:
         blur_ = AddShader("shaders/gaussian-blur.xml",
                           {{2, "sample_offsets", 16, false}, {2, "sample_weights", 16, false}});
         fog_ = AddShader("shaders/fog-layer.xml", {{2, "fog_color", 1, false}, {2, "fog_range", 1, false}});
-        skin_ = AddShader("shaders/skinning-and-lighting.xml", {{1, "bone_transforms", 32, true},
+        // As shipped: the bones as three FLOAT4 rows each.
+        skin_ = AddShader("shaders/skinning-and-lighting.xml", {{1, "bone_transforms", 96, false},
                                                                 {2, "glow_color", 1, false},
                                                                 {2, "ambient_light", 1, false},
                                                                 {2, "light_position_radius", 4, false},
@@ -138,22 +139,39 @@ TEST_F(BuiltInTest, TwistedBonesScrambleTheSlots) {
     for (int i = 0; i < 3; ++i) EXPECT_EQ(m_->skinningAndLighting->bone_matrices[i][3], (float)i);
 }
 
-TEST_F(BuiltInTest, AFortyBonePoseWritesThirtyTwoMatrices) {
+// Bone k of PoseOf as uploaded: a whole matrix, or its three upper rows.
+void ExpectUploadedBone(const float* uploaded, int k, int floats) {
+    float expected[16];
+    IdentityMatrix4x4(expected);
+    expected[3] = (float)k;
+    for (int f = 0; f < floats; ++f) EXPECT_EQ(uploaded[k * floats + f], expected[f]) << "bone " << k << " float " << f;
+}
+
+TEST_F(BuiltInTest, AFortyBonePoseWritesThirtyTwoBonesAsRows) {
     Skeleton skeleton;
     auto pose = PoseOf(skeleton, 40);
     ShaderEffectSkinningAndLighting* s = m_->skinningAndLighting;
     s->SetBoneTransforms(pose.get());
     for (int i = 0; i < 32; ++i) EXPECT_EQ(s->bone_matrices[i][3], (float)i);
-    // The fields after the matrix array are untouched.
+    // Ninety-six rows are thirty-two bones; the fields after the matrix array are untouched.
     EXPECT_EQ(s->bone_count, 32);
     EXPECT_EQ(s->ambient[3], 1.0f);
     s->Bind();
     s->SetConstants();
-    EXPECT_EQ(Value(skin_, 1, "bone_transforms")[31 * 16 + 3], 31.0f);
+    const float* uploaded = Value(skin_, 1, "bone_transforms");
+    for (int k : {0, 1, 17, 31}) ExpectUploadedBone(uploaded, k, 12);
 }
 
-TEST_F(BuiltInTest, SkinnedMaterialEffectServesOnlyPosesItsArrayCovers) {
-    AddShader("shaders/material-skin.xml", {{1, "bone_transforms", 32, true}});
+// A material effect's bone array, as whole matrices or as three rows a bone, covers 32 bones.
+struct BoneLayout {
+    TestConstant bones;
+    int floats;  // a bone's floats in the upload
+};
+
+class SkinnedMaterialTest : public BuiltInTest, public ::testing::WithParamInterface<BoneLayout> {};
+
+TEST_P(SkinnedMaterialTest, EffectServesOnlyPosesItsArrayCovers) {
+    vq_shader_t* shader = AddShader("shaders/material-skin.xml", {GetParam().bones});
     ShaderEffectManager::LoadMaterialEffects();
     Model model;
     ModelSurfaceMaterial* material = new ModelSurfaceMaterial();
@@ -177,12 +195,23 @@ TEST_F(BuiltInTest, SkinnedMaterialEffectServesOnlyPosesItsArrayCovers) {
     auto* effect =
         static_cast<ShaderEffectModelSurfaceMaterial*>(ShaderEffectManager::FindMaterialEffect(material, true, false));
     ASSERT_NE(effect, nullptr);
+    EXPECT_EQ(effect->bone_count, 32);
     state.entries[0].effect = effect;
+    effect->Bind();
     effect->SetInstanceConstants(&state.entries[0]);
     EXPECT_EQ(effect->bone_matrices[31][3], 31.0f);
     EXPECT_EQ(effect->bone_matrices[32][3], 0.0f);
+    const float* uploaded = Value(shader, 1, "bone_transforms");
+    for (int k : {0, 1, 17, 31}) ExpectUploadedBone(uploaded, k, GetParam().floats);
     model.FreeData();
 }
+
+INSTANTIATE_TEST_SUITE_P(Layouts, SkinnedMaterialTest,
+                         ::testing::Values(BoneLayout{{1, "bone_transforms", 32, true}, 16},
+                                           BoneLayout{{1, "bone_transforms", 96, false}, 12}),
+                         [](const ::testing::TestParamInfo<BoneLayout>& info) {
+                             return info.param.floats == 16 ? std::string("Matrices") : std::string("Rows");
+                         });
 
 class DrawStateTest : public EffectTest {
 protected:
