@@ -304,6 +304,8 @@ TEST_F(VulkanDrawTest, OpaqueBatchesDrawnUnblendedGiveTheBlendedPicture) {
     EXPECT_EQ(differing, 0u) << "first at pixel " << first / 4 % 640 << "," << first / 4 / 640;
     EXPECT_EQ(memcmp(target_unblended.data(), target->pixels, target_unblended.size()), 0);
     VQ_Graphics_ReleaseBitmap(target);
+    // The released target leaves the table with the others: later cases look through it.
+    VQG_ResetBitmapTable();
 }
 
 TEST_F(VulkanDrawTest, ScaledTextureWithNearestFilterShowsItsTexels) {
