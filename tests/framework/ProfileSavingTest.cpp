@@ -333,10 +333,13 @@ TEST_F(ProfileSavingTest, TheSaverSleepsThroughTheDelayAndTheShutdownWakesIt) {
     pid_t saver = thread_activity::WaitForThread("ProfileSave");
     ASSERT_NE(saver, 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(30));  // the queueing's own wakes are over
+    // 120 ms of the 400 ms delay: a loaded machine's sanitized run overran a window of 250 ms, and
+    // the saver had written and ended before the second look. A saver looking every 20 ms would
+    // still wake six times in it.
     thread_activity::Sample waiting =
-        thread_activity::During(saver, [] { std::this_thread::sleep_for(std::chrono::milliseconds(250)); });
-    ASSERT_TRUE(waiting.ok);
-    EXPECT_LE(waiting.sleeps, 3) << "the waiting saver woke " << waiting.sleeps << " times in 250 ms";
+        thread_activity::During(saver, [] { std::this_thread::sleep_for(std::chrono::milliseconds(120)); });
+    ASSERT_TRUE(waiting.ok) << "the saver ended within its delay";
+    EXPECT_LE(waiting.sleeps, 3) << "the waiting saver woke " << waiting.sleeps << " times in 120 ms";
     ProfileSaver::WaitUntilIdle();
 
     Active()->SetValue("A", "b", "v", "woken");
