@@ -344,10 +344,12 @@ void RendererImplementationVulkan::BeginFrame(int32_t) {
     }
     context_ = &contexts_[frame_index_];
     context_->recording = false;
-    // The last frame goes to the window as soon as the device has finished it; otherwise at this
-    // frame's end.
-    if (host_present_) PresentPending(false);
-    if (host_present_) FollowWindowSize();
+    if (host_present_) {
+        // The last frame goes to the window as soon as the device has finished it; otherwise at
+        // this frame's end.
+        PresentPending(false);
+        FollowWindowSize();
+    }
 
     // The pools behind the per-frame descriptor caches are reset with the context.
     sampler_set_cache_.clear();

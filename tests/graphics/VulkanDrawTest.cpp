@@ -136,6 +136,18 @@ protected:
 
 const uint8_t* Pixel(const std::vector<uint8_t>& rgba, int x, int y) { return &rgba[(size_t)(y * 640 + x) * 4]; }
 
+// The bytes two captures of the same size differ in; `first` gets the first of them (the size when
+// none).
+size_t DifferingBytes(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, size_t* first) {
+    size_t differing = 0;
+    *first = a.size();
+    for (size_t i = 0; i < a.size() && i < b.size(); i++) {
+        if (a[i] == b[i]) continue;
+        if (!differing++) *first = i;
+    }
+    return differing;
+}
+
 TEST_F(VulkanDrawTest, RedRectangleLightsItsPixelsOnly) {
     std::vector<uint8_t> rgba = Frame([] {
         float r = 1, g = 0, b = 0, x = 20, y = 30, w = 10, h = 10;
@@ -215,12 +227,9 @@ TEST_F(VulkanDrawTest, PlainQuadsDrawnFlatGiveTheTexturedPicture) {
     EXPECT_GE(flat_draws, 11u);
     EXPECT_EQ(textured_flat_draws, 0u);
     ASSERT_EQ(flat.size(), textured.size());
-    size_t differing = 0, first = flat.size();
-    for (size_t i = 0; i < flat.size(); i++) {
-        if (flat[i] == textured[i]) continue;
-        if (!differing++) first = i;
-    }
-    EXPECT_EQ(differing, 0u) << "first at pixel " << first / 4 % 640 << "," << first / 4 / 640;
+    size_t first = 0;
+    EXPECT_EQ(DifferingBytes(flat, textured, &first), 0u)
+        << "first at pixel " << first / 4 % 640 << "," << first / 4 / 640;
     // The scene is no blank: the backdrop, the rectangles and the gradient are on it.
     EXPECT_NE(Pixel(flat, 25, 100)[0], Pixel(flat, 500, 100)[0]);
 }
@@ -296,12 +305,9 @@ TEST_F(VulkanDrawTest, OpaqueBatchesDrawnUnblendedGiveTheBlendedPicture) {
     EXPECT_EQ(unblended_draws, 4u);
     EXPECT_EQ(blended_unblended_draws, 0u);
     ASSERT_EQ(unblended.size(), blended.size());
-    size_t differing = 0, first = unblended.size();
-    for (size_t i = 0; i < unblended.size(); i++) {
-        if (unblended[i] == blended[i]) continue;
-        if (!differing++) first = i;
-    }
-    EXPECT_EQ(differing, 0u) << "first at pixel " << first / 4 % 640 << "," << first / 4 / 640;
+    size_t first = 0;
+    EXPECT_EQ(DifferingBytes(unblended, blended, &first), 0u)
+        << "first at pixel " << first / 4 % 640 << "," << first / 4 / 640;
     EXPECT_EQ(memcmp(target_unblended.data(), target->pixels, target_unblended.size()), 0);
     VQ_Graphics_ReleaseBitmap(target);
     // The released target leaves the table with the others: later cases look through it.
