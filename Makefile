@@ -13,6 +13,9 @@ SANITIZE  ?= 1
 FUZZ      ?= 1
 # Warnings in our own sources stop the build.
 WERROR    ?= 1
+# Unity builds (VQ_UNITY, CMakeLists.txt): each target compiled in batches of sources, about a third
+# less compile time for a cold build; UNITY=0 for editing, where one changed file recompiles alone.
+UNITY     ?= 1
 # Seconds each fuzz target runs in `make test`, and the bound on their sum (cmake/Vq.cmake): 30 s
 # a core, so the fuzz stage takes about half a minute whatever the machine.
 FUZZ_SECONDS       ?= 10
@@ -33,10 +36,21 @@ export VQ_STAGE_LOG ?= $(abspath $(BUILD))/stage-times.txt
 GAME_SLOTS ?= $(shell n=$$(( $(JOBS) / 2 )); [ $$n -lt 2 ] && n=2; echo $$n)
 GAME_SPEC  = printf '{"version": {"major": 1, "minor": 0}, "local": [{"game": [{"id": "0", "slots": %s}]}]}\n' \
              $(GAME_SLOTS) > $(1)/game-slots.json
+# BESIDE=1 (with SANITIZE=1): the sanitized build runs beside the checks that play the game, at the
+# lowest priority (scripts/beside.sh): those checks wait on the game's frames and their X servers and
+# leave part of a small machine's cores idle. The sanitized stage waits for it and builds what is left.
+BESIDE    ?= $(SANITIZE)
+BESIDE_DIR = $(abspath $(SAN_BUILD))/beside
+# This make's process: a stage run beside the others ends with it.
+MAKE_PID  := $(shell echo $$PPID)
+# The tests of a build folder run the Python interpreter behind `python3` directly: its test-tools
+# folder (cmake/Vq.cmake) comes first in their PATH.
+TEST_ENV   = PATH=$(abspath $(1))/test-tools:$$PATH
 SAN_ENV   := ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-PLAIN_CONFIG := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVQ_WERROR=$(WERROR)
-SAN_CONFIG   := -DCMAKE_BUILD_TYPE=Debug -DVQ_SANITIZE=ON -DVQ_WERROR=$(WERROR) \
+UNITY_CONFIG := -DVQ_UNITY=$(if $(filter 1,$(UNITY)),ON,OFF)
+PLAIN_CONFIG := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVQ_WERROR=$(WERROR) $(UNITY_CONFIG)
+SAN_CONFIG   := -DCMAKE_BUILD_TYPE=Debug -DVQ_SANITIZE=ON -DVQ_WERROR=$(WERROR) $(UNITY_CONFIG) \
                 -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
                 -DVQ_FUZZ=$(if $(filter 1,$(FUZZ)),ON,OFF) \
                 -DVQ_FUZZ_SECONDS=$(FUZZ_SECONDS) -DVQ_FUZZ_TOTAL_SECONDS=$(FUZZ_TOTAL_SECONDS) \
@@ -70,23 +84,32 @@ test-main: deps
 	@$(STAGE) "configure plain" cmake -S . -B $(BUILD) $(CMAKE_GEN) $(PLAIN_CONFIG)
 	@$(STAGE) "build plain" cmake --build $(BUILD) -j $(JOBS) --target vq_plain
 	@$(CHECK_PROGRAMS) $(BUILD) -L plain
+ifeq ($(SANITIZE)$(BESIDE),11)
+	@$(STAGE) "configure sanitized" cmake -S . -B $(SAN_BUILD) $(CMAKE_GEN) $(SAN_CONFIG)
+	@bash scripts/beside.sh start $(BESIDE_DIR) $(MAKE_PID) "build sanitized, beside" \
+		cmake --build $(SAN_BUILD) -j $(JOBS)
+endif
 	@cd $(BUILD) && if ctest -N -L plain | grep -q "Total Tests: [1-9]"; then \
 		$(call GAME_SPEC,.) && \
-		$(STAGE) "test plain" $(XVFB) ctest --output-on-failure -j $(JOBS) -L plain \
+		$(call TEST_ENV,$(BUILD)) $(STAGE) "test plain" $(XVFB) ctest --output-on-failure -j $(JOBS) -L plain \
 			--resource-spec-file game-slots.json; \
 	else echo "== stage: test plain: no test is marked PLAIN"; fi
 
 san-build: deps
+ifeq ($(SANITIZE)$(BESIDE),11)
+	@$(STAGE) "wait for the build beside" bash scripts/beside.sh wait $(BESIDE_DIR) || \
+		echo "== the build beside the checks failed: built again here"
+endif
 	@$(STAGE) "configure sanitized" cmake -S . -B $(SAN_BUILD) $(CMAKE_GEN) $(SAN_CONFIG)
 	@$(STAGE) "build sanitized" cmake --build $(SAN_BUILD) -j $(JOBS)
 	@$(CHECK_PROGRAMS) $(SAN_BUILD) -LE plain
 
 test-asan: san-build
-	@cd $(SAN_BUILD) && $(SAN_ENV) $(STAGE) "test sanitized" $(XVFB) \
+	@cd $(SAN_BUILD) && $(SAN_ENV) $(call TEST_ENV,$(SAN_BUILD)) $(STAGE) "test sanitized" $(XVFB) \
 		ctest --output-on-failure -j $(JOBS) -LE "fuzz|plain|autotest"
 
 test-fuzz: san-build
-	@cd $(SAN_BUILD) && $(STAGE) "fuzz" ctest --output-on-failure -j $(JOBS) -L fuzz --no-tests=ignore
+	@cd $(SAN_BUILD) && $(call TEST_ENV,$(SAN_BUILD)) $(STAGE) "fuzz" ctest --output-on-failure -j $(JOBS) -L fuzz --no-tests=ignore
 
 test-start:
 	@$(STAGE) --reset

@@ -18,6 +18,24 @@ function(vq_sanitizer_support target)
   endif()
 endfunction()
 
+# vq_test_objects_uncovered(<target>)
+# A test program's own objects are linked into no fuzz target: libFuzzer's coverage counters
+# (VQ_FUZZ) would only cost their compile time. The libraries they test keep them.
+function(vq_test_objects_uncovered target)
+  if(VQ_FUZZ)
+    target_compile_options(${target} PRIVATE -fno-sanitize=fuzzer-no-link)
+  endif()
+endfunction()
+
+# vq_test_objects_unoptimized(<target>)
+# A test program's own code (its cases, fixtures and test support) is compiled without optimization:
+# it is straight calls into the libraries it tests, which stay optimized, and the optimizer spent
+# more time on GoogleTest's expanded assertions than on any other code of the build (a test file
+# compiles about four times faster).
+function(vq_test_objects_unoptimized target)
+  target_compile_options(${target} PRIVATE -O0)
+endfunction()
+
 # vq_test_pch(): the object library whose precompiled header every test program of a clang build
 # reuses, made on the first call.
 function(vq_test_pch)
@@ -31,6 +49,8 @@ function(vq_test_pch)
   set_target_properties(vq_test_pch PROPERTIES POSITION_INDEPENDENT_CODE OFF)
   target_compile_options(vq_test_pch PRIVATE ${CMAKE_CXX_COMPILE_OPTIONS_PIE})
   target_precompile_headers(vq_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  vq_test_objects_uncovered(vq_test_pch)
+  vq_test_objects_unoptimized(vq_test_pch)
   if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     # Without a time stamp in it, clang's precompiled header can be cached by ccache.
     target_compile_options(vq_test_pch PRIVATE -Xclang -fno-pch-timestamp)
@@ -53,6 +73,24 @@ function(vq_add_gtest target)
   add_executable(${target} ${A_SOURCES})
   target_link_libraries(${target} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
   vq_sanitizer_support(${target} ${A_LEAK_SUPPRESSIONS})
+  vq_test_objects_uncovered(${target})
+  vq_test_objects_unoptimized(${target})
+  # libstdc++'s regex matcher recurses once a character: unoptimized, and under the sanitizers, its
+  # frames overflow the stack on a stage file's text. The test files that use it keep the optimizer
+  # (and so compile alone, without the programs' unoptimized precompiled header).
+  foreach(source IN LISTS A_SOURCES)
+    get_filename_component(path "${source}" ABSOLUTE)
+    file(STRINGS "${path}" uses_regex REGEX "^#include <regex>" LIMIT_COUNT 1)
+    if(uses_regex)
+      set_source_files_properties(${source} PROPERTIES COMPILE_OPTIONS -O1 SKIP_PRECOMPILE_HEADERS ON
+                                                       SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
+  # GCC takes the sources a unity batch includes for headers, and a test fixture in an anonymous
+  # namespace then trips -Wsubobject-linkage; the GCC build compiles few test programs anyway.
+  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    set_target_properties(${target} PROPERTIES UNITY_BUILD OFF)
+  endif()
   if(A_DATA_DIR)
     target_compile_definitions(${target} PRIVATE VQ_TEST_DATA_DIR="${A_DATA_DIR}")
   endif()
@@ -232,8 +270,22 @@ function(vq_collect_plain dir)
   endforeach()
 endfunction()
 
+# The sources of cmake/UnityExcluded.cmake leave the unity batches of every folder's targets.
+function(vq_unity_exclude dir)
+  include(${CMAKE_SOURCE_DIR}/cmake/UnityExcluded.cmake)
+  list(TRANSFORM VQ_UNITY_EXCLUDED PREPEND "${CMAKE_SOURCE_DIR}/")
+  set_source_files_properties(${VQ_UNITY_EXCLUDED} DIRECTORY "${dir}" PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  get_property(subdirs DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    vq_unity_exclude("${sub}")
+  endforeach()
+endfunction()
+
 # Called once at the end of the top CMakeLists.txt, when every target is known.
 function(vq_finish)
+  if(VQ_UNITY)
+    vq_unity_exclude("${CMAKE_SOURCE_DIR}")
+  endif()
   # The game and what it needs at run time, without tests, tools or benchmarks: `make run` builds
   # this. A target the game needs when it runs (generated data, a helper program) joins it with
   # add_dependencies(vq_game <target>).
@@ -242,4 +294,20 @@ function(vq_finish)
   add_custom_target(vq_plain)
   vq_collect_plain("${CMAKE_SOURCE_DIR}")
   vq_add_fuzz_tests()
+  vq_test_tools()
+endfunction()
+
+# test-tools/python3: a link to the interpreter behind `python3`, which `make test` puts first in the
+# tests' PATH. A version manager's `python3` is a shell script that looks the version up on every
+# call (most of a CPU-second each on a small machine), and the checks call Python a few hundred times.
+function(vq_test_tools)
+  set(bin "${CMAKE_BINARY_DIR}/test-tools")
+  file(MAKE_DIRECTORY "${bin}")
+  execute_process(COMMAND python3 -c "import sys; print(sys.executable)" OUTPUT_VARIABLE python
+                  OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET RESULT_VARIABLE failed)
+  if(NOT failed AND IS_ABSOLUTE "${python}" AND EXISTS "${python}")
+    file(CREATE_LINK "${python}" "${bin}/python3" SYMBOLIC)
+  else()
+    file(REMOVE "${bin}/python3")
+  endif()
 endfunction()

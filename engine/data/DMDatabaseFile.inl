@@ -1,3 +1,4 @@
+#pragma once
 // Database files (see DMTemplates.h): loading XML and CSV files into a database, writing it back
 // as XML, plain or scrambled. Included only by the two instance files.
 #include <stdlib.h>

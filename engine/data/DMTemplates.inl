@@ -1,3 +1,4 @@
+#pragma once
 // Member definitions of the data-manager model and cache (see DMTemplates.h). Included only by
 // the two instance files.
 #include <stdlib.h>

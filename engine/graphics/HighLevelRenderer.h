@@ -306,8 +306,6 @@ private:
     bool view_world_valid_ = false;
     float eye_[3] = {};
     bool eye_valid_ = false;
-    float saved_back_buffer_scale_ = 1.0f;
-    bool on_texture_target_ = false;
 
     // Batches.
     vq_renderer_buffer_t* ring_[VQ_BATCH_RING] = {};
