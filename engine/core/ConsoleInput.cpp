@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/Console.h"
+#include "core/CoreServices.h"
 #include "core/EngineFlags.h"
 #include "core/Events.h"
 #include "core/OverlayDrawing.h"
@@ -51,10 +52,6 @@ int32_t HistoryPosition(const char* digits, int32_t limit) {
         if (n > limit) return limit;
     }
     return (int32_t)n;
-}
-
-const char* CallExtension(const char* name, const char* parameter) {
-    return vq && vq->CallExtension ? vq->CallExtension(name, parameter) : nullptr;
 }
 
 int HandleEventHook(const vq_event_t* event) { return VQI_GetConsole()->HandleEvent(event); }
@@ -135,7 +132,7 @@ static void Enter(VQConsole* c) {
 
 static void CopyToClipboard(VQConsole* c) {
     if (c->input[0]) {
-        CallExtension("Clipboard_SetText", c->input);
+        VQ_SetClipboardText(c->input);
         return;
     }
     std::string all;
@@ -145,11 +142,11 @@ static void CopyToClipboard(VQConsole* c) {
         if (line && line->text) all += line->text;
     }
     c->Unlock();
-    CallExtension("Clipboard_SetText", all.c_str());
+    VQ_SetClipboardText(all.c_str());
 }
 
 static void PasteFromClipboard(VQConsole* c) {
-    const char* text = CallExtension("Clipboard_GetText", nullptr);
+    const char* text = VQ_GetClipboardText();
     if (text) {
         for (const char* p = text; *p && *p != '\r' && *p != '\n' && c->cursor < 510; ++p) {
             InsertAt(c->input, &c->cursor, *p);
@@ -270,7 +267,7 @@ static void PointerAction(VQConsole* c, bool press) {
     const ConsoleLine* line = c->GetLineUnderPointer();
     if (line && line->text) copied.Set(line->text);
     c->Unlock();
-    if (line) CallExtension("Clipboard_SetText", copied.Get());
+    if (line) VQ_SetClipboardText(copied.Get());
 }
 
 static int16_t EventButton(const vq_event_t* event) {

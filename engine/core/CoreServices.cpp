@@ -232,6 +232,7 @@ static int s_exit_status = 0;
 void VQ_SetExitStatus(int status) { s_exit_status = status; }
 int VQ_GetExitStatus() { return s_exit_status; }
 void VQI_SetProgramShutdownFlag(uint8_t* flag) { s_programShutdownFlag = flag; }
+void VQI_ResetShutdownSignal() { s_shutdown = false; }
 
 uint64_t VQ_GetRandomSeed() {
     uint64_t seed = 0;

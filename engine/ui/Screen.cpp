@@ -48,6 +48,7 @@ Screen::Screen() {
 }
 
 Screen::~Screen() {
+    ScreenManager::ForgetScreen(this);
     delete ui_set;
     ui_set = nullptr;
     if (preloaded) --g_preloaded_count;

@@ -180,6 +180,15 @@ std::vector<Screen*> StackCopy(const ScreenManagerData& m) {
 bool AudioInFocus() { return ScreenManager::Data().has_focus; }
 void AudioRequestZeroStep() { ScreenManager::Data().zero_next_step = true; }
 
+// Takes the stack's entry at INDEX out; a new top screen is told.
+void RemoveFromStack(ScreenManagerData& m, int index) {
+    Screen* s = m.stack[index];
+    bool was_top = index == m.stack.Count() - 1;
+    m.stack.RemoveAt(index);
+    VQ_Log(0, "Removing '%s' from Screen Stack.", s->name.Get());
+    if (was_top && !m.stack.IsEmpty()) m.stack.Last()->OnBecameTop();
+}
+
 }  // namespace
 
 ScreenManagerData& ScreenManager::Data() {
@@ -451,6 +460,16 @@ Screen* ScreenManager::PopScreen(Screen* screen, bool mark_only) {
     return screen;
 }
 
+void ScreenManager::ForgetScreen(const Screen* screen) {
+    if (!g_data || !screen) return;
+    ScreenManagerData& m = *g_data;
+    for (int i = m.editor_screens.Count() - 1; i >= 0; --i) {
+        if (m.editor_screens[i] == screen) m.editor_screens.RemoveAt(i);
+    }
+    int index = GetScreenStackIndex(screen);
+    if (index >= 0) RemoveFromStack(m, index);
+}
+
 void ScreenManager::SetScreenLeaving(const char* name) {
     Screen* s = Screen::GetScreen(name);
     if (s) s->leaving = true;
@@ -625,12 +644,7 @@ void ScreenManager::StackUpdate(float dt) {
         for (Screen* s : StackCopy(m)) UpdateScreen(s, dt);
     }
     for (int i = m.stack.Count() - 1; i >= 0; --i) {
-        Screen* s = m.stack[i];
-        if (s->in_stack) continue;
-        bool was_top = i == m.stack.Count() - 1;
-        m.stack.RemoveAt(i);
-        VQ_Log(0, "Removing '%s' from Screen Stack.", s->name.Get());
-        if (was_top && !m.stack.IsEmpty()) m.stack.Last()->OnBecameTop();
+        if (!m.stack[i]->in_stack) RemoveFromStack(m, i);
     }
     if (m.ui_ready && !m.popup_queue.IsEmpty() && !IsScreenInStack("PopupOk")) ShowNextQueuedPopup();
     if (!m.input_blocked) UpdateCursors(dt);

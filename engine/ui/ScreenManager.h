@@ -171,6 +171,9 @@ public:
     static void PushScreen(Screen* screen, int at_depth);
     static void PushScreenByName(const char* name, int at_depth);
     static Screen* PopScreen(Screen* screen, bool mark_only);
+    // A screen being destroyed leaves the stack at once (a popped one otherwise waits there for
+    // the next step's removal pass) and the editor's screens: nothing may reach it afterwards.
+    static void ForgetScreen(const Screen* screen);
     static void SetScreenLeaving(const char* name);
     static void SwitchScreen(const char* list);
     static Screen* PeekScreen(int depth);

@@ -77,6 +77,9 @@ Actor::~Actor() {
 void Actor::Reset() {
     StageObject::Reset();
     type = nullptr;
+    // The last life's type values (its AI among them) until a type is set again: an actor made
+    // without a type would act on them, and on an AI its types' reload had deleted.
+    parameters.Reset();
     flags = 0;
     for (int k = 0; k < 3; ++k) {
         boundsCenter[k] = boundsHalfExtents[k] = sphereCenter[k] = cylinderCenter[k] = velocity[k] = 0.0f;

@@ -171,8 +171,10 @@ TEST_F(ActorTest, WeaponRaiseFollowsTheLastShot) {
     EXPECT_EQ(actor->lastVisibleTime, 6001);
 }
 
-TEST_F(ActorTest, ResetKeepsRoomForSixteenQueuedActions) {
+TEST_F(ActorTest, ResetKeepsRoomForSixteenQueuedActionsAndForgetsTheLastLifesType) {
     Actor* actor = Make("actors/minimal.xml");
+    ASSERT_NE(actor->parameters.ai, nullptr);
+    actor->parameters.move_speed = 5.0f;
     ActorActionEvent event = {};
     event.actionId = GetActorActionId("fire");
     for (int i = 0; i < 40; ++i) ActorControls::QueueAction(&actor->controls, event);
@@ -184,6 +186,9 @@ TEST_F(ActorTest, ResetKeepsRoomForSixteenQueuedActions) {
     EXPECT_EQ(actor->type, nullptr);
     EXPECT_EQ(actor->lastShotTime, -10000);
     EXPECT_EQ(actor->flightRange, 100.0f);
+    // The type's values, the AI among them, go with the type.
+    EXPECT_EQ(actor->parameters.ai, nullptr);
+    EXPECT_EQ(actor->parameters.move_speed, ActorParameters().move_speed);
 }
 
 TEST_F(ActorTest, HandlesDoNotFollowAReusedSlot) {

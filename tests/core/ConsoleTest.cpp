@@ -76,7 +76,6 @@ protected:
         VQI_SetEngineRunning(false);
         VQI_SetCurrentProgram(nullptr);
         VQI_SetDeveloperMode(false);
-        VQI_SetConsoleEnabled(false);
     }
 
     static VQConsole* Console() { return VQI_GetConsole(); }

@@ -154,6 +154,11 @@ vq_bitmap_t* WrappedGetBitmap(const char*) {
 }
 
 void RecordingGraphics::Install() {
+    if (!installed_) {
+        previous_ = vq;
+        if (vq) saved_ = *vq;
+        installed_ = true;
+    }
     g_recorder = this;
     memset(&g_font, 0, sizeof g_font);
     g_font.name = g_font_name;
@@ -166,6 +171,13 @@ void RecordingGraphics::Install() {
     VQI_InitServiceTable(nullptr);
     vq->graphics = &g_table;
     vq->CallExtension = FakeExtension;
+}
+
+RecordingGraphics::~RecordingGraphics() {
+    if (!installed_) return;
+    if (previous_) *previous_ = saved_;
+    vq = previous_;
+    if (g_recorder == this) g_recorder = nullptr;
 }
 
 std::vector<RecordedCall> RecordingGraphics::Texts() const {

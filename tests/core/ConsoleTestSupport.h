@@ -27,6 +27,13 @@ struct RecordingGraphics {
     std::string clipboard_text;
     std::vector<std::string> extension_calls;
 
+    RecordingGraphics() = default;
+    RecordingGraphics(const RecordingGraphics&) = delete;
+    RecordingGraphics& operator=(const RecordingGraphics&) = delete;
+    // Puts the service table back as Install found it: the fake's functions must not reach a
+    // recorder that is gone, nor answer for the cases that run after this one.
+    ~RecordingGraphics();
+
     // Fills the service table (VQI_InitServiceTable) and points its graphics, CallExtension
     // at this recorder.
     void Install();
@@ -35,6 +42,11 @@ struct RecordingGraphics {
     // Texts drawn whose text contains part.
     std::vector<RecordedCall> TextsContaining(const std::string& part) const;
     const RecordedCall* FirstRect() const;
+
+private:
+    bool installed_ = false;
+    vq_api_t* previous_ = nullptr;  // `vq` before Install
+    vq_api_t saved_{};              // what it pointed at, which Install overwrites in place
 };
 
 // The one recorder the fake's functions write to (set by Install).

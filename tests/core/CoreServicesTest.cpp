@@ -38,6 +38,7 @@ TEST(CoreServices, PlatformNamesAndDescription) {
     } cases[] = {{1, "ANDROID"}, {2, "IOS"}, {3, "LINUX"}, {14, "XBOX_SERIES_X"}, {15, "UNKNOWN"}, {0, "UNKNOWN"}};
     for (const Case& c : cases) EXPECT_STREQ(VQI_GetPlatformName(c.kind), c.name) << c.kind;
     vq_device_info_t* d = VQI_GetDeviceInfo();
+    const vq_device_info_t found = *d;
     d->memory_size = 0;
     strcpy(d->os, "Linux 6");
     VQI_BuildPlatformDescription();
@@ -49,6 +50,9 @@ TEST(CoreServices, PlatformNamesAndDescription) {
     EXPECT_NE(std::string(VQ_GetPlatformDescription()).find("CPU: x86\nGPU: Unknown\nMemory: 9 GB\n"),
               std::string::npos);
     EXPECT_STREQ(VQ_GetPlatformInfo().platform, "LINUX");
+    // The device as found, for the cases after this one.
+    *d = found;
+    VQI_BuildPlatformDescription();
 }
 
 TEST(CoreServices, ClocksAndDates) {

@@ -45,6 +45,7 @@ protected:
     void TearDown() override {
         VQI_SetDefaultFont(nullptr);
         VQI_SetDeveloperMode(false);
+        VQI_SetConsoleEnabled(true);  // the engine's default, which the next test may count on
         VQI_FreeMemoryOverlayHistory();
         VQI_ResetEngineState();
         VQI_ResetInputState();
@@ -192,7 +193,6 @@ TEST_F(OverlaysTest, ConsoleSlidesInWithinAQuarterSecond) {
     Frame(1.0f);
     EXPECT_FLOAT_EQ(console->open_amount, 0.0f);
     console->Stop();
-    VQI_SetConsoleEnabled(false);
 }
 
 }  // namespace

@@ -24,6 +24,9 @@ int RecordAlert(int level, int, const char* text) {
 class LogTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // A log is written only with the console and logging on, as the engine starts.
+        VQI_SetConsoleEnabled(true);
+        VQI_SetLoggingEnabled(true);
         path = StartEngineLog(::testing::UnitTest::GetInstance()->current_test_info()->name());
         g_alerts.clear();
         VQI_SetNativeAlertHandler(RecordAlert);
@@ -297,6 +300,8 @@ TEST(Shutdown, SignalLogsOnceAndKeepsTheFlag) {
     size_t at = text.find("[SYSTEM] Signalling shutdown at ");
     ASSERT_NE(at, std::string::npos);
     EXPECT_EQ(text.find("Signalling shutdown", at + 40), std::string::npos);
+    // The flag stays for the program; the cases after this one run in an engine not shutting down.
+    VQI_ResetShutdownSignal();
     VQI_SetProgramShutdownFlag(nullptr);
     vq = nullptr;
     VQI_GetConsole()->Stop();

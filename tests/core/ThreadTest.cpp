@@ -228,6 +228,8 @@ TEST(Threads, ShutdownWaitListsAStuckThreadAndKeepsItsMutexes) {
     std::string path = StartEngineLog("stuck", 0);
     static std::atomic<bool> release{false};
     static std::atomic<bool> started{false};
+    release = false;  // a repeated run starts it again
+    started = false;
     uint32_t id = VQ_Threading_CreateThread(
         "Stuck",
         [](void*) {
@@ -256,6 +258,7 @@ TEST(Threads, ShutdownWaitListsAStuckThreadAndKeepsItsMutexes) {
 TEST(Threads, ThreadLeavingContextStackIsReported) {
     std::string path = StartEngineLog("context_exit", 0);
     static std::atomic<bool> done{false};
+    done = false;  // a repeated run starts it again
     VQ_Threading_CreateThread(
         "Leaky",
         [](void*) {

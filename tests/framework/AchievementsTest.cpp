@@ -93,7 +93,9 @@ protected:
         Analyst::Disable();
         VQI_ClearServiceImplementations();
         DataManager::ReleaseDatabaseByPath(kData);
-        ScreenManager::Data().default_font = nullptr;
+        // The screen manager these cases set up and pushed onto goes with them: a later case's
+        // Init would otherwise meet their screens and sizes.
+        ScreenManager::Shutdown();
         fwtest::Finish();
         VQFileSystem::Shutdown();
         std::error_code ignored;

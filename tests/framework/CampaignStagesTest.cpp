@@ -181,6 +181,8 @@ protected:
     void SetUp() override {
         ActorWorld::SetUp();
         graphics_.reset(new RecordingGraphics());
+        // The stages' particle effects stay cached, with their pictures, after this test.
+        graphics_->AnswerLastingPictures();
         RegisterOnlyTheGamesPrototypes();
         // The tile types of the shipped values file (this file system lists no folders).
         DMDatabase* tiles = DataManager::GetDatabase("ground-tiles/ground-tiles.xml");

@@ -20,11 +20,13 @@
 #include "framework/FeatureManager.h"
 #include "framework/ProfileManager.h"
 #include "framework/ProfileSaver.h"
+#include "framework/ScreenStage.h"
 #include "script/LuaManager.h"
 #include "script/LuaScriptInterface.h"
 #include "script/SquirrelFunctions.h"
 #include "script/SquirrelManager.h"
 #include "stage/GameInterfaces.h"
+#include "ui/Screen.h"
 
 namespace fwtest {
 
@@ -109,6 +111,16 @@ void Finish() {
     if (!g_user.empty()) {
         std::string command = "rm -rf '" + g_user + "'";
         if (system(command.c_str()) != 0) fprintf(stderr, "could not remove %s\n", g_user.c_str());
+    }
+}
+
+void DeleteListedScreens() {
+    int index = 0;
+    while (Screen* screen = Screen::GetScreenByIndex(index)) {
+        if (dynamic_cast<ScreenStage*>(screen))
+            ++index;
+        else
+            delete screen;  // unlinks it: the next one takes its index
     }
 }
 

@@ -26,6 +26,9 @@ void StartIn(const std::string& user_folder);
 void StartManagers(const char* features);
 // Waits for the saver and frees every profile (the end of a test).
 void Finish();
+// Deletes the screens of the screen list, which owns them: all but the stage screen, the game's
+// static instance that stays for the program's life.
+void DeleteListedScreens();
 
 // The host path of user://<relative>.
 std::string UserPath(const std::string& relative);

@@ -328,6 +328,8 @@ TEST_F(ProfileSavingTest, TheSaverSleepsThroughTheDelayAndTheShutdownWakesIt) {
     ProfileSaver::SetShutdownQuery(TestShutdown);
     Start("A");
     SaveAndWait();
+    // The saver of that save says it is done just before it ends: the one watched below is the next.
+    ASSERT_TRUE(thread_activity::WaitForNoThread("ProfileSave"));
     Active()->SetValue("A", "b", "v", "asleep");
     ProfileManager::SaveAllProfiles();
     pid_t saver = thread_activity::WaitForThread("ProfileSave");

@@ -40,6 +40,7 @@
 #include "stage/StageScriptFunctions.h"
 #include "stage/Stage.h"
 #include "stage/WallTiles.h"
+#include "stage/WorldServices.h"
 
 namespace {
 
@@ -259,6 +260,7 @@ class ShippedData : public ShippedActors {
 protected:
     void SetUp() override {
         ShippedActors::SetUp();
+        for (int i = 0; i < 4; ++i) fog_[i] = FogColor[i];
         // Mounted as the game mounts it: the data folder with its package "base" searched.
         VQFileSystem::Shutdown();
         VQFileSystem::Initialize((std::string(VQ_SOURCE_DIR) + "/data").c_str());
@@ -292,6 +294,8 @@ protected:
         ShippedActors::TearDown();
         s_pictures = nullptr;
         s_sounds = nullptr;
+        // The shipped stages set the fog colour, which no stage load resets.
+        for (int i = 0; i < 4; ++i) FogColor[i] = fog_[i];
     }
     static vq_sound_t* Sound(const char* name) {
         if (!name || !s_sounds) return nullptr;
@@ -313,6 +317,7 @@ protected:
     std::map<std::string, std::unique_ptr<vq_sound_t>> sounds_;
     vq_audio_api_t audio_ = {};
     std::unique_ptr<LogCapture> boot_;
+    float fog_[4];
     static vq_bitmap_t* Picture(const char* name) {
         if (!name || !s_pictures) return nullptr;
         std::unique_ptr<vq_bitmap_t>& picture = (*s_pictures)[name];

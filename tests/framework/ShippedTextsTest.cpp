@@ -25,6 +25,8 @@ protected:
         fs::copy(std::string(VQ_SOURCE_DIR) + "/data/data-de", root + "/data-de", fs::copy_options::recursive);
     }
     void TearDown() override {
+        // A case writes a missions list of its own: the cached one must not outlive its folder.
+        DataManager::ReleaseDatabaseByPath("kvorn/missions.xml");
         LocalizationManager::Shutdown();
         WeaponType::DeleteAll();
         ActorWorld::TearDown();

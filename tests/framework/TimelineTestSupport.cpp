@@ -73,7 +73,7 @@ void TimelineTest::TearDown() {
     Timeline::ResetForTests();
     ScreenManager::Shutdown();
     TimelineTransition::ResetForTests();
-    while (Screen* left = Screen::GetScreenByIndex(0)) delete left;
+    fwtest::DeleteListedScreens();
     AllScreensPreloaded = false;
     GameManager::ResetForTests();
     LuaManager::ResetForTests();

@@ -19,7 +19,7 @@ using shoptest::Credits;
 using shoptest::SetCredits;
 using shoptest::TextOf;
 
-class TestConfirmation : public KvornPurchaseConfirmation {
+class FiremodeConfirmation : public KvornPurchaseConfirmation {
 public:
     bool OnLoad() override {
         for (const char* text : {"ItemText", "ItemDesc", "ItemIconString", "Credits"}) shoptest::AddText(this, text);
@@ -30,7 +30,7 @@ public:
     }
 };
 
-class SpeechServices : public GameScreenServices {
+class FiremodeSpeechServices : public GameScreenServices {
 public:
     void AddSpeechWithProbability(const char* name, float probability) override {
         asked.push_back(std::string(name) + " " + std::to_string(probability));
@@ -105,7 +105,7 @@ TEST_F(FiremodeScreenTest, MissingRequirementAndCostAreNinetyNineAndFortyWeapons
 TEST_F(FiremodeScreenTest, BuyingThroughTheConfirmationSpendsEquipsShowsAndStartsAtLevelOne) {
     FrameworkScreens::SetCallHook(nullptr);  // the messages reach the screens
     TestFiremode screen;
-    TestConfirmation confirm;
+    FiremodeConfirmation confirm;
     Screen::Preload(&confirm);
     EarnMedals();
     SetCredits(1000);
@@ -170,7 +170,7 @@ TEST_F(FiremodeScreenTest, ClicksEquipOnlyBoughtWeaponsAndCloseOnTheEquippedMaxe
 }
 
 TEST_F(FiremodeScreenTest, AnUpgradeSpendsFirstAndIsRefusedWithoutTheCredits) {
-    SpeechServices speech;
+    FiremodeSpeechServices speech;
     GameScreens::SetServices(&speech);
     TestFiremode screen;
     Open(screen);

@@ -273,9 +273,25 @@ void WriteMemFile(const char* path, const std::string& text) {
     VQ_FileSystem_CloseFile(file);
 }
 
+namespace {
+// Whether mem:// has its file system: a fixture of another kind in the same program may have shut
+// the file systems down when it ended (the actor world's does), and the tests' scripts live there.
+bool MemoryFilesUp() {
+    vq_file_t* probe = VQ_FileSystem_OpenFile("mem://.fake-engine-probe", "w");
+    if (!probe) return false;
+    VQ_FileSystem_CloseFile(probe);
+    VQ_FileSystem_DeleteFile("mem://.fake-engine-probe");
+    return true;
+}
+}  // namespace
+
 void StartTestEngine() {
     static bool started = false;
-    if (started) return;
+    static char res[] = "/tmp/vqlua-XXXXXX";
+    if (started) {
+        if (!MemoryFilesUp()) VQFileSystem::Initialize(res);
+        return;
+    }
     started = true;
     VQI_InitMainThread();
     VQI_CreateEngineMutexes();
@@ -284,7 +300,6 @@ void StartTestEngine() {
     VQI_SetVerbosity(0);
     VQI_GetConsole()->Start(nullptr);
     // The file systems with an empty data folder: the tests' scripts live under mem://.
-    static char res[] = "/tmp/vqlua-XXXXXX";
     if (mkdtemp(res)) VQFileSystem::Initialize(res);
 }
 

@@ -3,6 +3,8 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <memory>
 
 namespace {
 RecordingGraphics* s_current = nullptr;
@@ -200,6 +202,31 @@ RecordingGraphics::~RecordingGraphics() {
     for (vq_bitmap_t* b : created) delete b;
     for (uint8_t* p : pixel_buffers) delete[] p;
     s_current = nullptr;
+}
+
+void RecordingGraphics::AnswerLastingPictures() {
+    static auto* pictures = new std::map<std::string, std::unique_ptr<vq_bitmap_t>>();
+    static auto lasting = [](const char* name) -> vq_bitmap_t* {
+        std::unique_ptr<vq_bitmap_t>& picture = (*pictures)[name ? name : ""];
+        if (!picture) {
+            picture.reset(new vq_bitmap_t());
+            picture->width = picture->pixel_width = 64;
+            picture->height = picture->pixel_height = 32;
+        }
+        return picture.get();
+    };
+    table_.GetBitmap = [](const char* name) {
+        Add("GetBitmap %s", name);
+        return lasting(name);
+    };
+    table_.GetBitmapWithCacheMode = [](const char* name, int32_t) {
+        Add("GetBitmap %s", name);
+        return lasting(name);
+    };
+    table_.LoadBitmap = [](const char* name, int32_t mode) {
+        Add("LoadBitmap %s %d", name, mode);
+        return lasting(name);
+    };
 }
 
 int RecordingGraphics::Count(const std::string& prefix) const {

@@ -21,6 +21,10 @@ public:
     int Count(const std::string& prefix) const;
     // The recording table itself, for tests that record more operations.
     vq_graphics_api_t* Table() { return &table_; }
+    // GetBitmap and LoadBitmap answer, per name, a picture that lives for the whole run instead of
+    // `bitmap`: for tests whose loads fill caches that outlive them (the particle library keeps its
+    // effects, with their pictures, for the run).
+    void AnswerLastingPictures();
     std::vector<std::string> calls;
     std::vector<RecordedQuad> quads;
     std::vector<vq_bitmap_t*> created;

@@ -267,9 +267,8 @@ protected:
         const char* made = mkdtemp(pattern);
         ASSERT_NE(made, nullptr);
         root = made;
-        namespace fs = std::filesystem;
         // The data is a package under res://, as the game mounts it: folders are listed there.
-        fs::copy(std::string(VQ_SOURCE_DIR) + "/data/base", root + "/base", fs::copy_options::recursive);
+        ASSERT_TRUE(LinkShippedData(root + "/base"));
         VQFileSystem::Initialize(root.c_str());
         VQ_FileSystem_AddSearchPath("res://base", 0);
         VQI_SetDeveloperMode(true);
@@ -298,11 +297,7 @@ protected:
         std::error_code ignored;
         std::filesystem::remove_all(root, ignored);
     }
-    void Write(const std::string& name, const std::string& text) const {
-        std::filesystem::path path = std::filesystem::path(root) / "base" / name;
-        std::filesystem::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << text;
-    }
+    void Write(const std::string& name, const std::string& text) const { WriteNewFile(root + "/base/" + name, text); }
     void StartStage(int side) {
         ASSERT_TRUE(stage->Init(side, side, 60));
         stage->active = true;

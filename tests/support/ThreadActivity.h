@@ -54,6 +54,16 @@ inline pid_t WaitForThread(const char* name) {
     return 0;
 }
 
+// True once no thread of that name is left; waits up to two seconds. A thread that has done its
+// work (and said so) may still be ending, and would be the one WaitForThread finds.
+inline bool WaitForNoThread(const char* name) {
+    for (int i = 0; i < 2000; ++i) {
+        if (FindThreads(name).empty()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
 struct Sample {
     bool ok = false;
     int64_t sleeps = 0;  // voluntary context switches: the times it blocked or slept

@@ -454,6 +454,31 @@ TEST_F(ScreenTest, AMarkedPopLeavesThroughItsTransition) {
     EXPECT_EQ(a->Count("OnLeave"), 1);
 }
 
+// A screen deleted on the stack, popped (it waits there for the removal pass) or not, is gone from
+// it at once: the steps, resizes and drawing after it never reach the freed screen.
+TEST_F(ScreenTest, ADestroyedScreenLeavesTheStackAtOnce) {
+    for (bool popped : {true, false}) {
+        InitManager();
+        RecordingScreen* below = Make("Below");
+        ScreenManager::PushScreen(below, 0);
+        std::unique_ptr<RecordingScreen> gone(new RecordingScreen());
+        gone->SetName("Gone");
+        ScreenManager::PushScreen(gone.get(), 0);
+        if (popped) ScreenManager::PopScreen(gone.get(), false);
+        ASSERT_EQ(ScreenManager::Data().stack.Count(), 2) << popped;
+        below->events.clear();
+        gone.reset();
+        ASSERT_EQ(ScreenManager::Data().stack.Count(), 1) << popped;
+        EXPECT_EQ(ScreenManager::PeekScreen(0), below) << popped;
+        EXPECT_EQ(below->Count("OnBecameTop"), 1) << popped;
+        ScreenManager::SetResolution(640, 480);
+        ScreenManager::Update(0.1f);
+        ScreenManager::Draw(0.1f);
+        EXPECT_EQ(ScreenManager::PeekScreen(0), below) << popped;
+        ScreenManager::Shutdown();
+    }
+}
+
 TEST_F(ScreenTest, AScreenUpdatedOnlyOnTopStillKeepsTime) {
     InitManager();
     RecordingScreen* below = Make("Below");
