@@ -1,6 +1,8 @@
 // One corpus stage (the lit pixel stage, about 20 lines) through our preprocess + parse +
 // Vulkan translation, against glslang parsing the translated text and generating SPIR-V
-// from it. The pair runs side by side; compare the medians.
+// from it. The pair runs side by side; compare the medians. Then the translation alone of a
+// long pixel stage (the lit stage's interface, thousands of statements) into every target:
+// the cost of writing a long text in many small pieces.
 #include <benchmark/benchmark.h>
 #include <glslang/Public/ResourceLimits.h>
 #include <glslang/Public/ShaderLang.h>
@@ -77,6 +79,55 @@ void BM_TranslateStage_Ours(benchmark::State& state) {
     delete translator;
 }
 
+// The lit stage's pixel code with its body repeated: each repeat a declaration, a call, a branch
+// and a loop (about 200 bytes of translated text).
+std::string LongPixelStage(int64_t repeats) {
+    std::string text =
+        "float Shade(float3 normal, float3 light)\n{\n    return saturate(dot(normalize(normal), light));\n}\n\n"
+        "void main()\n{\n    float4 color = sampleTexture(texture.diffuse, input.uv) * constants.tint;\n"
+        "    float total = 0.0;\n";
+    for (int64_t i = 0; i < repeats; ++i) {
+        std::string name = "shade" + std::to_string(i);
+        text += "    float " + name + " = Shade(input.normal, constants.light.xyz) * " + std::to_string(i % 7) +
+                ".5;\n    if (" + name + " > total)\n        total += " + name + " * 0.25;\n    else\n" +
+                "        color.rgb *= 0.5;\n    for (int i = 0; i < 2; i++)\n        total -= 0.125;\n";
+    }
+    return text + "    output.color = color * total;\n}\n";
+}
+
+void BM_TranslateLongStage(benchmark::State& state) {
+    using namespace ShaderTool;
+    LitStage lit;
+    Preprocessor preprocessor(&lit.log);
+    ParserContext parser(&lit.log);
+    lit.source.code.Set(LongPixelStage(state.range(0)).c_str());
+    nArray<nString> definitions;
+    const uint32_t targets[] = {TARGET_ESSL20, TARGET_ESSL30, TARGET_GLSL31, TARGET_HLSL11,
+                                TARGET_HLSL12, TARGET_PSSL,   TARGET_SPIRV};
+    Translator* translators[7] = {};
+    for (int i = 0; i < 7; ++i) translators[i] = CreateTranslator(targets[i], &lit.log);
+    ShaderSource parsed = lit.source;
+    bool ok =
+        lit.ok && preprocessor.Preprocess(&lit.description, TARGET_SPIRV, &lit.source, definitions, false, nullptr);
+    if (ok) {
+        parsed.code = preprocessor.Output();
+        ok = parser.Parse(&lit.description, &parsed);
+    }
+    int64_t bytes = 0;
+    for (auto _ : state) {
+        if (!ok) {
+            state.SkipWithError(lit.log.text.Get());
+            break;
+        }
+        for (int i = 0; i < 7 && ok; ++i) {
+            ok = translators[i]->Translate(&lit.description, targets[i], 0, STAGE_PIXEL, parser.Root());
+            bytes += translators[i]->TextLength();
+        }
+    }
+    state.SetBytesProcessed(bytes);
+    for (Translator* translator : translators) delete translator;
+}
+
 void BM_TranslateStage_GlslangToSpirv(benchmark::State& state) {
     using namespace ShaderTool;
     static bool initialized = glslang::InitializeProcess();
@@ -120,3 +171,9 @@ void BM_TranslateStage_GlslangToSpirv(benchmark::State& state) {
 
 BENCHMARK(BM_TranslateStage_Ours)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_TranslateStage_GlslangToSpirv)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_TranslateLongStage)
+    ->Arg(256)
+    ->Arg(2048)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);

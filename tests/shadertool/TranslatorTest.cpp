@@ -432,4 +432,30 @@ TEST_F(TranslatorTest, RefusedConstructsReportAndFail) {
     }
 }
 
+// A translator used again writes a stage as a new one would: nothing of a longer text written
+// before stays, the header's lines come first once, and the text ends at its length.
+TEST_F(TranslatorTest, ATranslatorUsedAgainWritesAsANewOne) {
+    std::string longCode = "void main()\n{\n    float total = 0.0;\n";
+    for (int i = 0; i < 300; ++i) {
+        const std::string name = "value" + std::to_string(i);
+        longCode += "    float " + name + " = 1.0;\n    if (" + name + " > total)\n        total += " + name + ";\n";
+    }
+    longCode += "    output.color = float4(total, 0.0, 0.0, 1.0);\n}\n";
+    const std::string shortCode = PixelCode("output.color = float4(1.0, 0.0, 0.0, 1.0);");
+    for (uint32_t target :
+         {TARGET_ESSL20, TARGET_ESSL30, TARGET_GLSL31, TARGET_HLSL11, TARGET_HLSL12, TARGET_PSSL, TARGET_SPIRV}) {
+        TranslationRun fresh;
+        fresh.SetDescription(run_.Description());
+        TranslatedStage expected = fresh.TranslateStage(shortCode.c_str(), STAGE_PIXEL, target);
+        ASSERT_TRUE(expected.ok) << TargetName(target) << expected.log;
+        TranslatedStage longer = run_.TranslateStage(longCode.c_str(), STAGE_PIXEL, target);
+        ASSERT_TRUE(longer.ok) << TargetName(target) << longer.log;
+        EXPECT_GT(longer.text.size(), 8000u) << TargetName(target);
+        TranslatedStage again = run_.TranslateStage(shortCode.c_str(), STAGE_PIXEL, target);
+        EXPECT_EQ(expected.text, again.text) << TargetName(target);
+        const Translator* translator = run_.TranslatorOf(target);
+        EXPECT_EQ(expected.text.size(), (size_t)translator->TextLength()) << TargetName(target);
+    }
+}
+
 }  // namespace

@@ -73,8 +73,7 @@ void GLSLTranslator::EmitHeader() {
         lines.AppendFormat("#extension %s : require\n", extensions_[i].Get());
     }
     lines.Append("\n");
-    lines.Append(header_.Get());
-    header_ = lines;
+    PrependHeader(lines.Get());
 }
 
 char GLSLTranslator::StageLetter() const {
@@ -429,7 +428,7 @@ void ESSL30Translator::EmitHeader() {
         precision = "precision lowp sampler3D;\n\n";
     }
     if (!precision) return;
-    header_ = nString(precision) + header_.Get();
+    PrependHeader(precision);
 }
 
 void ESSL30Translator::EmitPixelOutputs() {
@@ -443,10 +442,9 @@ void ESSL30Translator::EmitPixelOutputs() {
 
 void ESSL20Translator::EmitHeader() {
     if (stage_ != STAGE_PIXEL) return;
-    header_ = nString(
-                  "#if defined(GL_FRAGMENT_PRECISION_HIGH)\n\nprecision highp float;\n\n#else\n\nprecision mediump "
-                  "float;\n\n#endif\n\n") +
-              header_.Get();
+    PrependHeader(
+        "#if defined(GL_FRAGMENT_PRECISION_HIGH)\n\nprecision highp float;\n\n#else\n\nprecision mediump "
+        "float;\n\n#endif\n\n");
 }
 
 nString ESSL20Translator::GetBuiltinName(const FunctionNode* call) {

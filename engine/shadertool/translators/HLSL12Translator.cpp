@@ -95,7 +95,7 @@ void HLSL12Translator::EmitStageInterface(const ShaderDescription* description) 
         signature.AppendFormat(
             "\t\"DescriptorTable(SRV(t0, %s, numDescriptors = %i), visibility = SHADER_VISIBILITY_ALL)\"\n",
             "flags = DESCRIPTORS_VOLATILE | DATA_STATIC_WHILE_SET_AT_EXECUTE", 8);
-        header_ = signature + header_.Get();
+        PrependHeader(signature.Get());
     }
     HLSLTranslator::EmitStageInterface(description);
     if (IsRayTracingStage(stage_)) {

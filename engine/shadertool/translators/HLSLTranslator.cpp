@@ -71,7 +71,7 @@ int32_t HLSLTranslator::GetConstantsRegister(int32_t) { return 0; }
 
 void HLSLTranslator::EmitHeader() {
     if (target_ != TARGET_HLSL11 && target_ != TARGET_HLSL12) return;
-    header_ = nString("#pragma warning(disable : 3078)\n\n") + header_.Get();
+    PrependHeader("#pragma warning(disable : 3078)\n\n");
 }
 
 void HLSLTranslator::EmitStageInterface(const ShaderDescription* description) {
@@ -390,8 +390,8 @@ void HLSLTranslator::EmitVariableDeclaration(const DeclarationNode* declaration,
         return;
     }
     const VariableNode* buffer = static_cast<const VariableNode*>(declaration->children[0]);
-    int32_t length = body_.Length();
-    const char* text = body_.Get();
+    int32_t length = TextLength();
+    const char* text = Text();
     if (length >= 1 && text[length - 1] == '\n' && (length < 2 || text[length - 2] != '\n')) Write("\n");
     WriteFormat("%s %s : register(b%i)\n", constantBufferKeyword_, buffer->name.Get(),
                 GetConstantBufferRegister(buffer->name.Get()));

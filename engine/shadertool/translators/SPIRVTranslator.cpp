@@ -411,8 +411,8 @@ void SPIRVTranslator::EmitVariableDeclaration(const DeclarationNode* declaration
         return;
     }
     const VariableNode* buffer = static_cast<const VariableNode*>(declaration->children[0]);
-    int32_t length = body_.Length();
-    const char* text = body_.Get();
+    int32_t length = TextLength();
+    const char* text = Text();
     if (length >= 1 && text[length - 1] == '\n' && (length < 2 || text[length - 2] != '\n')) Write("\n");
     int32_t binding = GetConstantBufferRegister(buffer->name.Get());
     nString layout = nString::CreateFormatted("layout(set = %i, binding = %i)", 0, binding);

@@ -4,6 +4,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <utility>
+
 #include "shadertool/driver/CompilerLog.h"
 #include "shadertool/driver/ShaderDescription.h"
 #include "shadertool/driver/ShaderTargets.h"
@@ -42,6 +44,12 @@ nString FormatV(const char* format, va_list args) {
     return text;
 }
 
+void SwapTexts(TextBuffer* a, TextBuffer* b) {
+    std::swap(a->data, b->data);
+    std::swap(a->length, b->length);
+    std::swap(a->capacity, b->capacity);
+}
+
 }  // namespace
 
 Translator::Translator(CompilerLog* log) : log_(log) {}
@@ -51,8 +59,9 @@ Translator::~Translator() {
 }
 
 void Translator::Reset() {
-    header_.Set("");
-    body_.Set("");
+    // The storage stays for the next stage.
+    header_.length = 0;
+    body_.length = 0;
     description_ = nullptr;
     declaredStructs_.Clear();
     depth_ = 0;
@@ -91,10 +100,24 @@ bool Translator::Translate(const ShaderDescription* description, uint32_t target
 }
 
 void Translator::JoinOutput() {
-    if (header_.IsEmpty()) return;
-    header_.Append("\n");
-    header_.Append(body_.Get());
-    body_ = header_;
+    if (header_.length == 0) return;
+    AppendText(&header_, "\n");
+    AppendText(&header_, Text());
+    SwapTexts(&header_, &body_);
+    header_.length = 0;
+}
+
+void Translator::AppendText(TextBuffer* text, const char* piece) {
+    if (!piece) return;
+    // The terminator goes in too but stays outside the length: the text always reads whole.
+    if (text->AppendBytes(piece, (int32_t)strlen(piece) + 1)) --text->length;
+}
+
+void Translator::PrependHeader(const char* text) {
+    TextBuffer joined;
+    AppendText(&joined, text);
+    if (header_.length > 0) AppendText(&joined, header_.data);
+    SwapTexts(&joined, &header_);
 }
 
 const char** Translator::NameMapFind(const char* key) {
@@ -124,7 +147,7 @@ void Translator::WriteFormat(const char* format, ...) {
     va_start(args, format);
     nString text = FormatV(format, args);
     va_end(args);
-    body_.Append(text.Get());
+    AppendText(&body_, text.Get());
 }
 
 void Translator::HeaderFormat(const char* format, ...) {
@@ -132,11 +155,11 @@ void Translator::HeaderFormat(const char* format, ...) {
     va_start(args, format);
     nString text = FormatV(format, args);
     va_end(args);
-    header_.Append(text.Get());
+    AppendText(&header_, text.Get());
 }
 
 void Translator::HeaderGroupBreak() {
-    if (!header_.IsEmpty()) header_.Append("\n");
+    if (header_.length > 0) AppendText(&header_, "\n");
 }
 
 void Translator::Fail(const char* format, ...) {
@@ -244,7 +267,7 @@ bool Translator::IsBlockLike(const Node* node) {
 }
 
 void Translator::WriteIndent() {
-    for (int32_t i = 0; i < depth_; ++i) body_.Append("\t");
+    for (int32_t i = 0; i < depth_; ++i) AppendText(&body_, "\t");
 }
 
 void Translator::Emit(const Node* node) {

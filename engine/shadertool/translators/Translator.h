@@ -6,6 +6,7 @@
 
 #include <stdint.h>
 
+#include "core/TextBuffer.h"
 #include "core/nArray.h"
 #include "core/nString.h"
 #include "shadertool/frontend/SyntaxTree.h"
@@ -28,8 +29,8 @@ public:
                    const DeclarationNode* root);
 
     virtual void Reset();
-    const char* Text() const { return body_.Get(); }
-    int32_t TextLength() const { return body_.Length(); }
+    const char* Text() const { return body_.length > 0 ? body_.data : ""; }
+    int32_t TextLength() const { return body_.length; }
 
     // The description's constantBuffers slot of the named buffer plus this target's base
     // register; -1 (and an error) for a buffer the description does not define.
@@ -79,10 +80,12 @@ protected:
     // structure types named with a leading "_", which no user type has) keep theirs; a user
     // variable goes through UserName.
     nString VariableName(const VariableNode* variable) const;
-    void Write(const char* text) { body_.Append(text); }
+    void Write(const char* text) { AppendText(&body_, text); }
     void WriteFormat(const char* format, ...) __attribute__((format(printf, 2, 3)));
-    void WriteHeader(const char* text) { header_.Append(text); }
+    void WriteHeader(const char* text) { AppendText(&header_, text); }
     void HeaderFormat(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // Puts the text in front of the header written so far.
+    void PrependHeader(const char* text);
     // One line break before a declaration group when the header already holds text.
     void HeaderGroupBreak();
     // Writes the message as an error line and fails the translation.
@@ -97,11 +100,14 @@ protected:
     static const char* TextureArgumentName(const Node* argument);
     const char* TextureKindSuffix(const char* textureName) const;
 
+    // The texts grow by doubling: a large shader's text is written in many small pieces.
+    static void AppendText(TextBuffer* text, const char* piece);
+
     nArray<NameMapEntry*> nameMap_;
-    nString header_;
+    TextBuffer header_;
     CompilerLog* log_;
     const ShaderDescription* description_ = nullptr;
-    nString body_;
+    TextBuffer body_;
     nArray<const DeclarationNode*> declaredStructs_;
     int32_t depth_ = 0;
     int32_t version_ = 0;
