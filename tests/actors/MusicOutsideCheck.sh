@@ -22,10 +22,10 @@ since_start() {
     awk -v s="$start_ms" -v n="$(date +%s%3N)" 'BEGIN { print (n - s) / 1000 }'
 }
 
+# Waits until SECONDS have passed since the stage began: one sleep for what is left (a loop that
+# looked every 0.02 s started three processes a look, beside the game whose sound it records).
 sleep_until() {
-    while [ "$(awk -v t="$(since_start)" -v u="$1" 'BEGIN { print (t < u) ? 1 : 0 }')" = 1 ]; do
-        sleep 0.02
-    done
+    sleep "$(awk -v s="$start_ms" -v n="$(date +%s%3N)" -v u="$1" 'BEGIN { d = u - (n - s) / 1000; print (d > 0 ? d : 0) }')"
 }
 
 if [ "${2:-}" = "--drive" ]; then
@@ -46,12 +46,13 @@ if [ "${2:-}" = "--drive" ]; then
         kvorn_running || break
     done
     [ "$clicked" = 0 ] || { echo "the click on Intro started no event"; kvorn_stop; exit 1; }
-    kvorn_clock_start
-    until kvorn_log_has "Total level init took"; do
-        kvorn_running || { echo "the game ended before the stage began"; exit 1; }
-        kvorn_time_up 120 && { echo "the stage did not begin"; kvorn_stop; exit 1; }
-        sleep 0.01
-    done
+    # Looked for every 0.01 s: the wall clock of the capture counts from here.
+    kvorn_watch --has "Total level init took" --game-seconds 120 --every 0.01
+    case $? in
+        0) ;;
+        1) echo "the game ended before the stage began"; exit 1 ;;
+        *) echo "the stage did not begin"; kvorn_stop; exit 1 ;;
+    esac
     start_ms=$(date +%s%3N)
     capture_bytes > "$run/start-bytes.txt"
     if [ "${5:-}" = music ]; then

@@ -6,7 +6,10 @@
 # touches the hero. Each mission logs no warning and no "Unknown" from its set-up on, counts at
 # least one target where its objective names targets (bombs for a defuse objective), and is not won
 # after 60 s of game time. The game runs on the null renderer: the check is about the missions, and
-# drawing would make each minute five.
+# drawing would make each minute five. It runs uncapped as well: it steps with --fixed-step and
+# nobody touches it after the click on Intro, so a mission's minute plays the same however fast its
+# frames come, in seconds of the wall clock rather than a minute (the check held a slot of the
+# test run for six minutes a shard, its CPU mostly idle).
 # KVORN_CAMPAIGN_ONLY=ID runs one mission; KVORN_CAMPAIGN_SHARD=I/N a share of them.
 #
 # The game logs a few reports in every stage it plays while subsystems of later work stand in (each
@@ -20,7 +23,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 if [ "${2:-}" = "--drive" ]; then
     run="$3"
     stage="$4"
-    kvorn_start "$run/game" "$run/game.txt" "$kvorn" --data "$run/res" --user-dir "$run/game" --unattended --seed 7 --renderer null
+    kvorn_start "$run/game" "$run/game.txt" "$kvorn" --data "$run/res" --user-dir "$run/game" --unattended --seed 7 --renderer null --uncapped
     kvorn_click_intro || { kvorn_stop; exit 1; }
     kvorn_wait_line "Mission '$stage' targets: " 120 || { kvorn_stop; exit 1; }
     kvorn_game_sleep 60 || { kvorn_stop; exit 1; }

@@ -21,18 +21,9 @@ fail() {
     exit 1
 }
 
-count_of() {
-    kvorn_log_count -F -- "$1"
-}
-
 # Waits until the log holds TEXT COUNT times (SECONDS of game time).
 wait_count() {
-    kvorn_clock_start
-    while [ "$(count_of "$1")" -lt "$2" ]; do
-        kvorn_running || return 1
-        kvorn_time_up "$3" && return 1
-        sleep 0.05
-    done
+    kvorn_watch --has "$1" --count "$2" --game-seconds "$3"
 }
 
 # The profile's state on disk, "whole|broken BOUGHT CREDITS CONSISTENT": 0.xml, else its .bak.

@@ -62,6 +62,80 @@ kvorn_log_has "Clock" && fail "a line found without a log"
 kvorn_wait_line "Clock" 20 2> /dev/null && fail "a wait without a log succeeded"
 kvorn_running && fail "the second game counts as running after its end"
 
+# The waits on a game that runs until stopped, its log written here: each wait ends when what it
+# waits for has come (a line counts once it is whole), or says why not. KVORN_WALL_CLOCK: the
+# stand-in takes no game options.
+export KVORN_WALL_CLOCK=1
+kvorn_start "$work/live" "$work/out3.txt" sleep 120
+unset KVORN_WALL_CLOCK
+mkdir -p "$work/live/logs"
+log="$work/live/logs/Kvorn.log"
+printf "[0] Screen 'Menu' has entered.\n[0] Clock 0 ms\n[0] Clock 0 ms\n" > "$log"
+# Appends the lines SECONDS after the next wait has taken its counts, in the background: written
+# before that, they would count as there from the start.
+export KVORN_WAIT_READY="$work/wait-ready"
+later() {
+    rm -f "$KVORN_WAIT_READY"
+    (
+        while [ ! -e "$KVORN_WAIT_READY" ]; do sleep 0.01; done
+        sleep "$1"
+        shift
+        for line in "$@"; do echo "$line" >> "$log"; done
+    ) &
+}
+later 0.3 "[1] Screen 'Menu' has entered."
+kvorn_wait_entered Menu 20 2 || fail "the second entry was not waited for"
+[ "$(kvorn_entered_count Menu)" = 2 ] || fail "the wait for a second entry ended at $(kvorn_entered_count Menu)"
+# A line written in two parts while a wait reads.
+printf "[2] Screen 'Menu' has ent" >> "$log"
+later 0.3 "ered."
+kvorn_watch --has "Screen 'Menu' has entered." --count 3 --wall 5 || fail "a line written in two parts was not counted"
+# A second of the game's time is four more lines of its clock.
+later 0.2 "[3] Clock 250 ms" "[3] Clock 500 ms" "[3] Clock 750 ms"
+later 0.6 "[4] Clock 1000 ms"
+kvorn_game_sleep 1 || fail "the game's second did not pass"
+[ "$(kvorn_clock_lines)" = 6 ] || fail "the game's second ended after $(kvorn_clock_lines) clock lines"
+later 0.2 "[5] Clock 1250 ms"
+kvorn_clock_tick || fail "no clock tick"
+[ "$(kvorn_clock_ms)" = 1250 ] || fail "the tick ended at $(kvorn_clock_ms) ms"
+# Quarters of stage time are lines of the hero's trace; a walk's end stops the wait at once.
+later 0.2 "[6] Player 0 at (1.5, 2.0) time 1250 ms control 1"
+later 0.5 "[6] Player 0 at (40.25, 2.0) time 1500 ms control 1"
+kvorn_stage_sleep 2 || fail "two quarters of stage time did not pass"
+[ "$(kvorn_hero_at)" = "40.25 2.0" ] || fail "the hero after two quarters: '$(kvorn_hero_at)'"
+kvorn_watch --moved 30 2 10 --wall 0.3 || fail "the hero's move of 10.25 on x was not seen"
+kvorn_watch --moved 30 2 20 --wall 0.3 && fail "a move of 10.25 passed for 20"
+echo "[7] The walk's end" >> "$log"
+# shellcheck disable=SC2034 # read by the helpers' stage sleep
+KVORN_WALK_UNTIL="The walk's end"
+began=$(date +%s)
+kvorn_stage_sleep 40 2> /dev/null && fail "the stage sleep went on past the walk's end"
+[ $(($(date +%s) - began)) -lt 10 ] || fail "the stage sleep waited on past the walk's end"
+# shellcheck disable=SC2034
+KVORN_WALK_UNTIL=
+# Game time up: a second of wall time and four clock lines without the line.
+later 0.1 "[8] Clock 1500 ms" "[8] Clock 1750 ms" "[8] Clock 2000 ms" "[8] Clock 2250 ms"
+kvorn_wait_line "never written" 1 2> "$work/err.txt" && fail "a line never written was found"
+grep -q "no 'never written' in the game's log" "$work/err.txt" || fail "the time-up wait: $(cat "$work/err.txt")"
+later 0.1 "[9] Player 0 at (40.25, 2.0) time 1750 ms control 1" "[9] Player 0 at (40.25, 2.0) time 2000 ms control 1"
+kvorn_wait_stage_line "never written" 0.5 2> "$work/err.txt" && fail "a line never written was found on the stage"
+grep -q "within 0.5 s of stage time" "$work/err.txt" || fail "the stage wait: $(cat "$work/err.txt")"
+# A clock or a trace that stands ends the wait on it.
+kvorn_watch --clock 1 --stand-clock 0.5
+[ $? = 3 ] || fail "the wait on a clock that stands did not end as such"
+kvorn_watch --has "never written" --stand-trace 0.5
+[ $? = 3 ] || fail "the wait on a trace that stands did not end as such"
+kvorn_running || fail "the live game counts as ended"
+kvorn_stop
+kvorn_running && fail "the live game runs after kvorn_stop"
+kvorn_watch --gone --wall 5 || fail "the stopped game is not gone"
+
+# The last line of a game that ends without finishing it counts, once the game is gone.
+export KVORN_WALL_CLOCK=1
+kvorn_start "$work/last" "$work/out4.txt" sh -c "sleep 0.5; mkdir -p '$work/last/logs'; printf '[1] Last words' > '$work/last/logs/Kvorn.log'; sleep 0.5"
+unset KVORN_WALL_CLOCK
+kvorn_wait_line "Last words" 20 || fail "the unfinished last line was not read"
+
 # A data folder made of links: every entry but base/ and base's timeline is a link to the real one,
 # the timeline is the rewritten copy.
 mkdir -p "$work/data/base/stages" "$work/data/fonts"

@@ -6,7 +6,9 @@
 #   kvorn_start LOGS OUT GAME ARG... starts GAME --fixed-step ARG... in the background with its
 #                                    output in the file OUT, the feature TRACE_CLOCK added to
 #                                    ARG's (the game's time in its log); its log files are looked
-#                                    for below LOGS (KVORN_WALL_CLOCK set: neither is added)
+#                                    for below LOGS (KVORN_WALL_CLOCK set: neither is added). The
+#                                    waits below run kvorn_log_wait, built beside GAME (or the
+#                                    program KVORN_LOG_WAIT names)
 #   kvorn_wait_line TEXT [SECONDS]   waits until the log holds TEXT (default 60 s: of stage time
 #                                    while the hero's trace runs, see kvorn_time_up); fails, saying
 #                                    so, when the game ends first or the time is up
@@ -105,14 +107,22 @@ kvorn_start() {
         [ "$kvorn_featured" = 2 ] || set -- --features TRACE_CLOCK "$@"
         set -- --fixed-step "$@"
     fi
+    kvorn_waiter=${KVORN_LOG_WAIT:-${kvorn_program%/*}/kvorn_log_wait}
     "$kvorn_program" "$@" > "$kvorn_out" 2>&1 &
     kvorn_pid=$!
     kvorn_files=
 }
 
-# The checks look at the game many times a second for minutes: the looks below start as few
-# processes as they can (a fork and an exec cost more than reading a log of some hundred KB), so
-# that the check's own looking does not take the CPU from the game it waits for.
+# The checks look at the game many times a second for minutes: each wait below is one process,
+# kvorn_log_wait, that reads the logs as they grow and looks at the game's process itself (a fork
+# and an exec cost more than reading a log of some hundred KB: a shell loop that started a grep and
+# a sleep every 0.05 s took a fifth of the CPU the game needed). The one-off looks start as few
+# processes as they can.
+
+# kvorn_log_wait on the game's process and logs with ARG... (its goal and limits); its status.
+kvorn_watch() {
+    "$kvorn_waiter" --pid "$kvorn_pid" --logs "$kvorn_logs" --files "$kvorn_files" "$@"
+}
 
 # $kvorn_files: the game's log files, looked for (find) until there is one, then kept for the run
 # (the game names its log once, at its start; kvorn_start forgets them).
@@ -192,19 +202,12 @@ kvorn_time_up() {
 # Waits for SECONDS (whole quarters, at least one) of the game's time by its clock trace; fails when
 # the game ends or its clock stands for 60 s.
 kvorn_game_sleep() {
-    kvorn_until_lines=$(($(kvorn_clock_lines) + $(awk -v s="$1" 'BEGIN { q = int(s * 4 + 0.999); print q < 1 ? 1 : q }')))
-    kvorn_last_lines=-1
-    kvorn_tries=600
-    while :; do
-        kvorn_lines=$(kvorn_clock_lines)
-        [ "$kvorn_lines" -lt "$kvorn_until_lines" ] || return 0
-        kvorn_running || return 1
-        [ "$kvorn_lines" = "$kvorn_last_lines" ] || kvorn_tries=600
-        kvorn_last_lines=$kvorn_lines
-        [ "$kvorn_tries" -gt 0 ] || { echo "the game's clock stopped" >&2; return 1; }
-        sleep 0.1
-        kvorn_tries=$((kvorn_tries - 1))
-    done
+    kvorn_watch --clock-seconds "$1" --stand-clock 60 --every 0.1
+    case $? in
+        0) return 0 ;;
+        3) echo "the game's clock stopped" >&2 ;;
+    esac
+    return 1
 }
 
 # The game's time in ms by the clock trace's last line (empty without one).
@@ -217,29 +220,21 @@ kvorn_clock_ms() {
 # Waits for the clock trace's next line, looking often: a dump taken right after it shows the game
 # at that quarter's time, give or take a frame or two (kvorn_game_sleep looks every 0.1 s).
 kvorn_clock_tick() {
-    kvorn_until_lines=$(($(kvorn_clock_lines) + 1))
-    kvorn_tries=3000
-    while [ "$(kvorn_clock_lines)" -lt "$kvorn_until_lines" ]; do
-        kvorn_running || return 1
-        [ "$kvorn_tries" -gt 0 ] || { echo "the game's clock stopped" >&2; return 1; }
-        sleep 0.02
-        kvorn_tries=$((kvorn_tries - 1))
-    done
+    kvorn_watch --clock 1 --wall 60 --every 0.02
+    case $? in
+        0) return 0 ;;
+        3) echo "the game's clock stopped" >&2 ;;
+    esac
+    return 1
 }
 
 kvorn_wait_line() {
-    kvorn_clock_start
-    while :; do
-        kvorn_log_has "$1" && return 0
-        if ! kvorn_running; then
-            kvorn_log_has "$1" && return 0
-            echo "the game ended without '$1' in its log" >&2
-            return 1
-        fi
-        kvorn_time_up "${2:-60}" && break
-        sleep 0.05
-    done
-    echo "no '$1' in the game's log" >&2
+    kvorn_watch --has "$1" --game-seconds "${2:-60}"
+    case $? in
+        0) return 0 ;;
+        1) echo "the game ended without '$1' in its log" >&2 ;;
+        *) echo "no '$1' in the game's log" >&2 ;;
+    esac
     return 1
 }
 
@@ -248,12 +243,13 @@ kvorn_entered_count() {
 }
 
 kvorn_wait_entered() {
-    kvorn_clock_start
-    while [ "$(kvorn_entered_count "$1")" -lt "${3:-1}" ]; do
-        kvorn_running || { echo "the game ended before the screen '$1' came in" >&2; return 1; }
-        kvorn_time_up "${2:-60}" && { echo "the screen '$1' did not come in" >&2; return 1; }
-        sleep 0.05
-    done
+    kvorn_watch --has "Screen '$1' has entered." --count "${3:-1}" --game-seconds "${2:-60}"
+    case $? in
+        0) return 0 ;;
+        1) echo "the game ended before the screen '$1' came in" >&2 ;;
+        *) echo "the screen '$1' did not come in" >&2 ;;
+    esac
+    return 1
 }
 
 # The main menu is in and takes input: the transition that brought it in has gone (until then it
@@ -297,11 +293,7 @@ kvorn_stop() {
     kill -TERM "$kvorn_pid" 2>/dev/null || true
     # A frozen game gets the signal once it goes on.
     kill -CONT "$kvorn_pid" 2>/dev/null || true
-    kvorn_tries=600
-    while kvorn_running && [ "$kvorn_tries" -gt 0 ]; do
-        sleep 0.05
-        kvorn_tries=$((kvorn_tries - 1))
-    done
+    kvorn_watch --gone --wall 30
     if kvorn_running; then
         echo "the game did not end on SIGTERM" >&2
         kill -KILL "$kvorn_pid" 2>/dev/null || true
@@ -310,11 +302,7 @@ kvorn_stop() {
 }
 
 kvorn_wait_exit() {
-    kvorn_tries=$((${1:-30} * 20))
-    while kvorn_running && [ "$kvorn_tries" -gt 0 ]; do
-        sleep 0.05
-        kvorn_tries=$((kvorn_tries - 1))
-    done
+    kvorn_watch --gone --wall "${1:-30}"
     if kvorn_running; then
         echo "the game did not end" >&2
         kvorn_stop
@@ -395,13 +383,7 @@ kvorn_start_menu_data() {
 
 # With "--features TRACE_PLAYER": the hero's last traced position, "x y".
 kvorn_hero_at() {
-    kvorn_find_logs || return 0
-    # shellcheck disable=SC2086
-    kvorn_at=$(grep -hsF "Player 0 at (" $kvorn_files | tail -n 1)
-    [ -n "$kvorn_at" ] || return 0
-    kvorn_at=${kvorn_at##*Player 0 at (}
-    kvorn_at=${kvorn_at%%)*}
-    echo "${kvorn_at%%, *} ${kvorn_at##*, }"
+    kvorn_watch --hero
 }
 
 kvorn_trace_lines() {
@@ -409,37 +391,24 @@ kvorn_trace_lines() {
 }
 
 kvorn_stage_sleep() {
-    kvorn_until_lines=$(($(kvorn_trace_lines) + $1))
-    kvorn_tries=600
-    while [ "$(kvorn_trace_lines)" -lt "$kvorn_until_lines" ]; do
-        kvorn_running || return 1
-        # A walk that ends the stage (into its exit) stops the trace: no waiting for it.
-        [ -z "${KVORN_WALK_UNTIL:-}" ] || ! kvorn_log_has "$KVORN_WALK_UNTIL" || return 1
-        [ "$kvorn_tries" -gt 0 ] || { echo "the trace stopped" >&2; return 1; }
-        sleep 0.1
-        kvorn_tries=$((kvorn_tries - 1))
-    done
+    # A walk that ends the stage (into its exit) stops the trace: no waiting for it.
+    kvorn_watch --trace "$1" --wall 60 --every 0.1 ${KVORN_WALK_UNTIL:+--unless "$KVORN_WALK_UNTIL"}
+    case $? in
+        0) return 0 ;;
+        3) echo "the trace stopped" >&2 ;;
+    esac
+    return 1
 }
 
 kvorn_wait_stage_line() {
-    kvorn_until_lines=$(($(kvorn_trace_lines) + $2 * 4))
-    kvorn_last_lines=-1
-    kvorn_tries=600
-    while ! kvorn_log_has "$1"; do
-        if ! kvorn_running; then
-            kvorn_log_has "$1" && return 0
-            echo "the game ended without '$1' in its log" >&2
-            return 1
-        fi
-        kvorn_lines=$(kvorn_trace_lines)
-        [ "$kvorn_lines" -lt "$kvorn_until_lines" ] ||
-            { echo "no '$1' in the game's log within $2 s of stage time" >&2; return 1; }
-        [ "$kvorn_lines" = "$kvorn_last_lines" ] || kvorn_tries=600
-        kvorn_last_lines=$kvorn_lines
-        [ "$kvorn_tries" -gt 0 ] || { echo "the trace stopped" >&2; return 1; }
-        sleep 0.1
-        kvorn_tries=$((kvorn_tries - 1))
-    done
+    kvorn_watch --has "$1" --trace-seconds "$2" --stand-trace 60 --every 0.1
+    case $? in
+        0) return 0 ;;
+        1) echo "the game ended without '$1' in its log" >&2 ;;
+        2) echo "no '$1' in the game's log within $2 s of stage time" >&2 ;;
+        *) echo "the trace stopped" >&2 ;;
+    esac
+    return 1
 }
 
 # Holds the KEYS (one or two) for SECONDS of stage time, then waits for a fresh trace line.
@@ -506,18 +475,9 @@ kvorn_walk_to() {
                 print ((p[1] - x) ^ 2 + (p[2] - y) ^ 2 >= 0.25) ? 1 : 0 }')
         else
             xdotool keydown "$@" || return 1
-            # Up to 10 s of stage time; a trace that stands (the hero gone) ends it as kvorn_time_up
+            # Up to 10 s of stage time; a trace that stands (the hero gone) ends it as kvorn_wait_line
             # does.
-            kvorn_clock_start
-            while [ "$kvorn_moved" = 0 ] && ! kvorn_time_up 10 && kvorn_running; do
-                sleep 0.1
-                kvorn_moved=$(awk -v x="$kvorn_x" -v y="$kvorn_y" -v need="$kvorn_need" -v at="$(kvorn_hero_at)" 'BEGIN {
-                    if (split(at, p, " ") != 2) { print 0; exit }
-                    dx = p[1] - x; dy = p[2] - y
-                    if (dx < 0) dx = -dx
-                    if (dy < 0) dy = -dy
-                    print (dx >= need || dy >= need) ? 1 : 0 }')
-            done
+            kvorn_watch --moved "$kvorn_x" "$kvorn_y" "$kvorn_need" --game-seconds 10 --every 0.1 && kvorn_moved=1
             xdotool keyup "$@" || return 1
             kvorn_stage_sleep 1 || { echo "the hero did not reach ($kvorn_tx, $kvorn_ty): at $(kvorn_hero_at)"; return 1; }
         fi
