@@ -3,7 +3,7 @@
 # session's end or a window manager ends it, and what it kept is read from the saved profile
 # (plain or scrambled: profile_text.py).
 #  - menu: 20 s (of the game's time) at the main menu, SIGTERM: profiles/0.xml holds a time played
-#    of 15,000 ms or more.
+#    of 15,000 ms or more and the UI's control settings ("lock_cursor_to_window").
 #  - mission: on a copy of the data whose "Intro" plays stages/test/ability-arena.xml, with a
 #    profile holding the pistol, the hero fires a few shots into the wall behind him; at 6 s of
 #    stage time SIGTERM: the profile holds the shots ("shots_fired" in STATS). No save may come
@@ -11,6 +11,8 @@
 #  - dead: on stages/test/hud-hit.xml (a slow turret shoots the standing hero) until the turret
 #    has killed the hero and the mission-over screen has come in; SIGTERM ends the game within 2 s,
 #    and the profile holds the death.
+# No run's log may say that a UI slot has no game service, or that the render settings' sources or
+# lit model particles are missing: the game's own wiring connects them.
 # Every run steps the game with --fixed-step (kvorn_start's): time played counts the game's time,
 # which a loaded machine stretches, never cuts short.
 set -u
@@ -125,6 +127,10 @@ for kind in menu mission dead; do
     fi
     xvfb-run -a -s "-screen 0 1280x720x24" sh "$0" "$kvorn" --drive "$run" "$kind" ||
         { echo "the $kind run failed"; tail -n 20 "$run/game.txt"; status=1; continue; }
+    for missing in "has no game service yet" "RenderSettings: the sources" "Lit model instances are not available yet"; do
+        [ "$(log_count "$missing")" = 0 ] ||
+            { echo "$kind: the log has \"$missing\":"; grep -rhF -- "$missing" "$run/game" | head -n 3; status=1; }
+    done
     text=$(profile) || { echo "$kind: no readable profile"; status=1; continue; }
     played=$(node_value "$text" time_active value)
     echo "$kind: time played ${played:-none} ms"
@@ -132,6 +138,8 @@ for kind in menu mission dead; do
     menu)
         [ -n "$played" ] && [ "$played" -ge 15000 ] ||
             { echo "menu: 20 s at the main menu kept ${played:-no} ms of time played, not 15,000 or more"; status=1; }
+        printf '%s\n' "$text" | grep -q '<node id="lock_cursor_to_window" value=' ||
+            { echo "menu: the profile keeps no control settings (lock_cursor_to_window)"; status=1; }
         ;;
     mission)
         shots=$(node_value "$text" shots_fired int)

@@ -2,7 +2,9 @@
 # From outside, in an X server of its own (1600x900), on a copy of the data whose start menu shows
 # the display options: "1024x768" and "Apply" make the window 1024x768, and 13 s later the old
 # 1280x720 is back; "Apply" and "Keep" store the mode under "!SETTINGS", and the next start without
-# --size opens at 1024x768. On the controls screen, "Key_FIRE", F and Escape make F fire's key.
+# --size opens at 1024x768. On the controls screen, "Key_FIRE", F and Escape make F fire's key, and
+# a second start keeps it: its quit saves the profile again (the time played grows), with F still
+# fire's key.
 set -u
 kvorn="$1"
 here=$(cd "$(dirname "$0")" && pwd)
@@ -94,6 +96,13 @@ case "${2:-}" in
     kvorn_stop
     exit 0
     ;;
+--drive-controls-restart)
+    run="$3"
+    mv "$run/game/logs" "$run/first-logs"
+    start_on Controls --size 1280x720 || fail "the second start did not come in"
+    kvorn_stop
+    exit 0
+    ;;
 --drive-restart)
     run="$3"
     # The waits read the logs: the first run's own lines must not answer them.
@@ -123,12 +132,20 @@ ln -s "$here/../../data" "$controls/data"
 kvorn_start_menu_data "$controls/data" "$controls/res" Controls || exit 1
 xvfb-run -a -s "-screen 0 1600x900x24" sh "$0" "$kvorn" --drive-controls "$controls" ||
     { tail -n 30 "$controls/game.txt"; status=1; }
+played_before=$(profile_text "$controls/game/profiles/0.xml" | sed -n 's/.*id="time_active" value="\([0-9]*\)".*/\1/p')
+xvfb-run -a -s "-screen 0 1600x900x24" sh "$0" "$kvorn" --drive-controls-restart "$controls" ||
+    { tail -n 30 "$controls/game.txt"; status=1; }
+played_after=$(profile_text "$controls/game/profiles/0.xml" | sed -n 's/.*id="time_active" value="\([0-9]*\)".*/\1/p')
+echo "controls: time played ${played_before:-none} ms after the first start, ${played_after:-none} ms after the second"
+[ "${played_after:-0}" -gt "${played_before:-0}" ] || { echo "the second start did not save the profile again"; status=1; }
+profile_text "$controls/game/profiles/0.xml" | grep -q '<node id="fire" wasdmouse="70"' ||
+    { echo "the second start lost F as fire's key"; status=1; }
 index=$(profile_text "$run/game/profiles/index.xml")
 for setting in 'DISPLAY_WIDTH" value="1024"' 'DISPLAY_HEIGHT" value="768"' 'WINDOWED" value="1"'; do
     echo "$index" | grep -q "id=\"$setting" || { echo "index.xml has no $setting"; status=1; }
 done
 for text in "Unknown Property" "Unable to call" "screen not found"; do
-    if grep -rh "$text" "$run/game.txt" "$run/game" "$run/first-logs" "$controls/game.txt" "$controls/game" 2>/dev/null | head -n 3 | grep .; then
+    if grep -rh "$text" "$run/game.txt" "$run/game" "$run/first-logs" "$controls/game.txt" "$controls/game" "$controls/first-logs" 2>/dev/null | head -n 3 | grep .; then
         echo "the log has \"$text\""
         status=1
     fi
