@@ -30,8 +30,14 @@ profile_text() {
     python3 "$here/../framework/profile_text.py" "$1" 2> /dev/null
 }
 
+# F is fire's key in the profile of the run folder $1 (default: this run's).
 fire_bound() {
-    profile_text "$run/game/profiles/0.xml" | grep -q '<node id="fire" wasdmouse="70"'
+    profile_text "${1:-$run}/game/profiles/0.xml" | grep -q '<node id="fire" wasdmouse="70"'
+}
+
+# The time played (ms) the profile of the run folder $1 holds.
+time_played() {
+    profile_text "$1/game/profiles/0.xml" | sed -n 's/.*id="time_active" value="\([0-9]*\)".*/\1/p'
 }
 
 stored_size() {
@@ -132,14 +138,13 @@ ln -s "$here/../../data" "$controls/data"
 kvorn_start_menu_data "$controls/data" "$controls/res" Controls || exit 1
 xvfb-run -a -s "-screen 0 1600x900x24" sh "$0" "$kvorn" --drive-controls "$controls" ||
     { tail -n 30 "$controls/game.txt"; status=1; }
-played_before=$(profile_text "$controls/game/profiles/0.xml" | sed -n 's/.*id="time_active" value="\([0-9]*\)".*/\1/p')
+played_before=$(time_played "$controls")
 xvfb-run -a -s "-screen 0 1600x900x24" sh "$0" "$kvorn" --drive-controls-restart "$controls" ||
     { tail -n 30 "$controls/game.txt"; status=1; }
-played_after=$(profile_text "$controls/game/profiles/0.xml" | sed -n 's/.*id="time_active" value="\([0-9]*\)".*/\1/p')
+played_after=$(time_played "$controls")
 echo "controls: time played ${played_before:-none} ms after the first start, ${played_after:-none} ms after the second"
 [ "${played_after:-0}" -gt "${played_before:-0}" ] || { echo "the second start did not save the profile again"; status=1; }
-profile_text "$controls/game/profiles/0.xml" | grep -q '<node id="fire" wasdmouse="70"' ||
-    { echo "the second start lost F as fire's key"; status=1; }
+fire_bound "$controls" || { echo "the second start lost F as fire's key"; status=1; }
 index=$(profile_text "$run/game/profiles/index.xml")
 for setting in 'DISPLAY_WIDTH" value="1024"' 'DISPLAY_HEIGHT" value="768"' 'WINDOWED" value="1"'; do
     echo "$index" | grep -q "id=\"$setting" || { echo "index.xml has no $setting"; status=1; }
