@@ -8,6 +8,7 @@
 #include "audio/AudioReaders.h"
 #include "audio/AudioSession.h"
 #include "audio/MusicPlayer.h"
+#include "audio/SoundDevice.h"
 #include "audio/SoundSystem.h"
 #include "core/Log.h"
 #include "filesystem/FileSystemService.h"
@@ -87,14 +88,19 @@ bool SoundImpOpenAL::Initialize(float master_volume) {
     delete g_delegate;
     g_session = new AudioSession();
     g_delegate = new AudioDelegate();
-    device_ = alcOpenDevice(nullptr);
-    if (!device_) VQ_Log(2, "OpenAL: failed to open device (0x%X).", alcGetError(nullptr));
+    // The sound system says once, as a warning, that the game runs silent; these lines say why.
+    if (!SoundDevice_AnyPresent()) {
+        VQ_Log(0, "OpenAL: no sound device here (no ALSA card, no sound server, no ALSOFT_DRIVERS).");
+    } else {
+        device_ = alcOpenDevice(nullptr);
+        if (!device_) VQ_Log(0, "OpenAL: could not open a device (0x%X).", alcGetError(nullptr));
+    }
     if (device_) {
         context_ = alcCreateContext(device_, nullptr);
         if (context_)
             alcMakeContextCurrent(context_);
         else
-            VQ_Log(2, "OpenAL: failed to create context (0x%X).", alcGetError(device_));
+            VQ_Log(0, "OpenAL: could not create a context (0x%X).", alcGetError(device_));
     }
     master_volume_ = master_volume;
     if (context_) return true;

@@ -78,11 +78,14 @@ void SoundSystem::Initialize() {
 
 bool SoundSystem::InitializeImplementation() {
     bool ok = implementation_->Initialize(master_volume_);
-    VQ_Log(ok ? 3 : 2, "Initialization of sound implementation '%s' %s.", implementation_->GetName(),
-           ok ? "succeeded" : "failed");
-    if (ok) return true;
+    if (ok) {
+        VQ_Log(3, "Initialization of sound implementation '%s' succeeded.", implementation_->GetName());
+        return true;
+    }
+    // A machine without a sound device is a normal place to run: one warning, and the game goes on.
+    VQ_Log(1, "No sound device: the game runs silent (sound implementation '%s' did not start).",
+           implementation_->GetName());
     delete implementation_;
-    VQ_Log(1, "Falling back to null sound implementation...");
     implementation_ = new SoundImplementationNull();
     bool null_ok = implementation_->Initialize(master_volume_);
     VQ_Log(null_ok ? 3 : 2, "Initialization of sound implementation '%s' %s.", implementation_->GetName(),

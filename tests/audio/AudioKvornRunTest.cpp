@@ -55,19 +55,31 @@ std::vector<std::pair<size_t, size_t>> Segments(const Capture& c) {
 
 }  // namespace
 
-TEST(AudioKvornRun, MissingDriverFallsBackToNull) {
+// A driver that cannot open is a machine without sound: one warning that the game runs silent, no
+// error line in the log or on the terminal, and the log's summary counts no error.
+TEST(AudioKvornRun, MissingDriverRunsSilentWithOneWarning) {
     fstest::TempDir dir;
     std::string log;
     ASSERT_EQ(RunKvorn(dir, "ALSOFT_DRIVERS=nosuch", "--frames 30 --probe /dev/null", &log), 0);
-    const char* lines[] = {
-        "OpenAL: failed to open device (0xA004).", "Initialization of sound implementation 'OpenAL' failed.",
-        "Falling back to null sound implementation...", "Initialization of sound implementation 'Null' succeeded."};
+    const char* lines[] = {"OpenAL: could not open a device (0xA004).",
+                           "[WARNING] No sound device: the game runs silent (sound implementation 'OpenAL' did not "
+                           "start).",
+                           "Initialization of sound implementation 'Null' succeeded."};
     size_t at = 0;
     for (const char* line : lines) {
         size_t found = log.find(line, at);
         EXPECT_NE(found, std::string::npos) << line;
         if (found != std::string::npos) at = found;
     }
+    size_t first = log.find("runs silent");
+    EXPECT_EQ(log.find("runs silent", first + 1), std::string::npos) << "said more than once";
+    EXPECT_EQ(log.find("[ERROR]"), std::string::npos) << log;
+    EXPECT_NE(log.find("log: 0 errors"), std::string::npos) << log;
+    std::string out;
+    fstest::ReadHostFile(dir / "out.txt", &out);
+    std::string lower = out;
+    for (char& c : lower) c = (char)tolower((unsigned char)c);
+    EXPECT_EQ(lower.find("error"), std::string::npos) << out;
 }
 
 TEST(AudioKvornRun, TonesPanLeftThenRight) {

@@ -48,8 +48,12 @@ int Usage(FILE* out, int code) {
     fprintf(out,
             "usage: vqmftgen --size PX --out FILE.mft [--face FILE.ttf] [--chars UTF8] [--utf8]\n"
             "                [--sdf [--spread N] [--smoothing S]] [--source-out DIR [--name NAME]]\n"
+            "           rasterises a TrueType face (DejaVu Sans by default) into one font file; --sdf makes a\n"
+            "           distance field, --source-out writes the glyph strip and its database instead\n"
             "       vqmftgen --bundled DATA_DIR\n"
-            "       vqmftgen --check-bundled DATA_DIR\n");
+            "           writes every font the game ships below DATA_DIR (the package folder, data/base)\n"
+            "       vqmftgen --check-bundled DATA_DIR\n"
+            "           makes them again and fails when a committed font differs\n");
     return code;
 }
 
@@ -198,7 +202,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; i++) {
         std::string a = argv[i];
         bool has_value = i + 1 < argc;
-        if (a == "--help") return Usage(stdout, 0);
+        if (a == "--help" || a == "-h") return Usage(stdout, 0);
         if ((a == "--bundled" || a == "--check-bundled") && has_value) return Bundled(argv[i + 1], a != "--bundled");
         if (a == "--utf8") {
             options.utf8 = true;

@@ -28,11 +28,17 @@ using namespace vqmodel;
 int Usage(FILE* out, int code) {
     fprintf(out,
             "usage: vqmodel build SRC.xml --out DIR [--delta]\n"
+            "           builds a model source (shapes, rig, animations) into the engine's model files in DIR;\n"
+            "           --delta stores animation frames as differences\n"
             "       vqmodel texture KIND --size N [--height H] [--seed S] [--color R,G,B] --out FILE\n"
-            "       vqmodel sequence FOLDER NAME   (FOLDER/NAME-0000.png ... into FOLDER/NAME.bms)\n"
-            "       KIND: flat, bricks, planks, metal, cloth, checker, glows, drop, smoke\n");
+            "           paints a texture of KIND into FILE (.png or .jpg)\n"
+            "           KIND: flat, bricks, planks, metal, cloth, checker, glows, drop, smoke\n"
+            "       vqmodel sequence FOLDER NAME\n"
+            "           packs FOLDER/NAME-0000.png ... into the picture sequence FOLDER/NAME.bms\n");
     return code;
 }
+
+bool IsHelp(const std::string& arg) { return arg == "--help" || arg == "-h"; }
 
 bool MakeDirectories(const std::string& path) {
     for (size_t i = 1; i <= path.size(); i++) {
@@ -118,7 +124,7 @@ int Build(int argc, char** argv) {
     bool delta = false;
     for (int i = 2; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--help") return Usage(stdout, 0);
+        if (IsHelp(a)) return Usage(stdout, 0);
         if (a == "--delta") {
             delta = true;
         } else if (a == "--out" && i + 1 < argc) {
@@ -153,12 +159,12 @@ int Texture(int argc, char** argv) {
     if (argc < 3) return Usage(stderr, 2);
     TextureParams params;
     params.kind = argv[2];
-    if (params.kind == "--help") return Usage(stdout, 0);
+    if (IsHelp(params.kind)) return Usage(stdout, 0);
     std::string out;
     long size = 0, height = 0, seed = 1;
     for (int i = 3; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--help") return Usage(stdout, 0);
+        if (IsHelp(a)) return Usage(stdout, 0);
         if (i + 1 >= argc) return BadValue(a, "", "needs a value");
         const char* value = argv[++i];
         if (a == "--size") {
@@ -215,7 +221,7 @@ int Texture(int argc, char** argv) {
 }  // namespace
 
 int Sequence(int argc, char** argv) {
-    if (argc == 3 && std::string(argv[2]) == "--help") return Usage(stdout, 0);
+    if (argc == 3 && IsHelp(argv[2])) return Usage(stdout, 0);
     if (argc != 4) return Usage(stderr, 2);
     const std::string folder = argv[2], name = argv[3];
     if (name.empty() || name.find('/') != std::string::npos || name.compare(0, 1, "-") == 0) return Usage(stderr, 2);
@@ -231,7 +237,7 @@ int Sequence(int argc, char** argv) {
 int main(int argc, char** argv) {
     if (argc < 2) return Usage(stderr, 2);
     const std::string command = argv[1];
-    if (command == "--help") return Usage(stdout, 0);
+    if (IsHelp(command)) return Usage(stdout, 0);
     if (command == "build") return Build(argc, argv);
     if (command == "texture") return Texture(argc, argv);
     if (command == "sequence") return Sequence(argc, argv);

@@ -20,9 +20,14 @@
 
 namespace {
 
-int Usage() {
-    fprintf(stderr, "usage: vqpak create <archive.pak> <folder>\n       vqpak list <archive.pak>\n");
-    return 2;
+// The usage on stdout with 0 when asked for (--help, -h), on stderr with 2 after a wrong command line.
+int Usage(bool asked) {
+    fprintf(asked ? stdout : stderr,
+            "usage: vqpak create <archive.pak> <folder>\n"
+            "           packs every file below the folder into a new archive, names relative to the folder\n"
+            "       vqpak list <archive.pak>\n"
+            "           prints each entry: size, time stamp, value, name\n");
+    return asked ? 0 : 2;
 }
 
 // Collects regular files below folder (links to files included, linked folders not followed).
@@ -117,13 +122,14 @@ int main(int argc, char** argv) {
     VQI_SetLoggingEnabled(false);
     VQI_SetVerbosity(1);
     VQI_GetConsole()->Start(nullptr);
+    if (argc == 2 && (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0)) return Usage(true);
     int result;
     if (argc == 4 && strcmp(argv[1], "create") == 0) {
         result = Create(argv[2], argv[3]);
     } else if (argc == 3 && strcmp(argv[1], "list") == 0) {
         result = List(argv[2]);
     } else {
-        return Usage();
+        return Usage(false);
     }
     PrintReports();
     return result;

@@ -33,6 +33,8 @@ const char kHostScheme[] = "user://";
 const char kUsage[] =
     "usage: vqshader [--targets LIST] [--levels LIST] [--define NAME=VALUE]... [--root-prefix P]\n"
     "                [--out DIR] [--compile] [--preprocess-only] [--list-macros] [--c-array NAME] FILE.xml...\n"
+    "  translates each shader description (FILE.xml and the sources it names) from the engine's shading\n"
+    "  language into the targets' languages, and with --compile into SPIR-V code\n"
     "  --targets LIST     targets to translate (ESSL20,ESSL30,GLSL31,HLSL11,HLSL12,PSSL,SPIRV, groups); "
     "default SPIRV\n"
     "  --levels LIST      levels to compile (SPIRV_DEFAULT, SPIRV_METAL_IOS, ...); default SPIRV_DEFAULT\n"

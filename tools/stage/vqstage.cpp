@@ -68,16 +68,28 @@ const char* const kWalkerType = "actors/dummy.xml";
 int Usage(bool asked = false) {
     FILE* out = asked ? stdout : stderr;
     fprintf(out, "usage: vqstage [--data DIR] [--log FILE] run --arena WxH --actors N --seed S --frames F\n");
+    fprintf(out, "           runs a generated arena of N walkers and prints the stage's hash every 60 frames\n");
     fprintf(out, "       vqstage [--data DIR] [--log FILE] run FILE [--seed S] [--frames F]\n");
+    fprintf(out, "           runs a stage file (.xml or scripted .nut) and prints the stage's hash every 60 frames\n");
     fprintf(out, "       vqstage [--data DIR] [--log FILE] load FILE | save FILE OUT | roundtrip FILE\n");
+    fprintf(out,
+            "           load: reads a stage, starts it and prints what it holds; save: reads it and writes it\n"
+            "           to OUT; roundtrip: saves it, reads the text back, saves again and compares the two\n");
     fprintf(out,
             "       vqstage [--data DIR] [--log FILE] scenario STAGE --seed S --frames F [--use F:USER:TARGET]... "
             "[--move F:ID:X,Y]... [--spawn TYPE@ID]... [--noise F:X,Y:LOUDNESS]... [--hack F:ID]...\n"
             "           [--command F:ID:NAME:VALUE]... [--damage F:ID:KIND:AMOUNT]... [--delete F:ID]... "
             "[--keycards COLOUR:N]...\n");
+    fprintf(
+        out,
+        "           plays a fight on STAGE (the game's behaviours, or the tool's own TestCombat) and traces moves,\n"
+        "           shots, hits, commands and kills frame by frame\n");
     fprintf(out,
             "       vqstage [--data DIR] [--log FILE] weapon FILE | shoot --weapon FILE [--wall FILE] --seed S "
             "--frames F\n");
+    fprintf(out,
+            "           weapon: prints a weapon type's values as JSON; shoot: one actor fires it on an empty stage\n"
+            "           and its shots are traced (--wall: that actor 300 units ahead; its hit points at the end)\n");
     fprintf(out, "DIR is the data folder kvorn --data takes (holding prog.xml; default: the source tree's data/).\n");
     fprintf(out, "Stage and weapon files are found in its packages; OUT is a host file, replaced whole.\n");
     fprintf(out, "--developer turns developer mode on whatever prog.xml says (stage scripts' print() lines).\n");
