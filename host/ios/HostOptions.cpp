@@ -50,7 +50,7 @@ const char* HostUsage() {
            "                    the loading screen the tutorial, or the hub once the tutorial was seen\n"
            "  --touch-from-mouse  the mouse acts as a finger (for displays without touch)\n"
            "  --no-controllers  leave game pads alone\n"
-           "  --features A,B    engine features to turn on\n"
+           "  --features A,B    features to turn on (the README's table lists them)\n"
            "  --launch-uri URI  the address the game was started with\n"
            "  --no-mods-on-start  start without mods\n"
            "  --autotest-missions LIST  with the feature AUTO_TESTING_MODE the automatic player plays\n"

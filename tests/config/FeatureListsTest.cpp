@@ -83,3 +83,53 @@ TEST_F(FeatureListsTest, ValidationReportsOnlyWhenChecking) {
 }
 
 }  // namespace
+
+namespace {
+
+// The warnings the log holds after line number `after`.
+std::vector<std::string> WarningsAfter(uint32_t after) {
+    std::vector<std::string> out;
+    VQConsole* console = VQI_GetConsole();
+    console->Lock();
+    for (int i = 0; i < console->HistoryCount(); ++i) {
+        const ConsoleLine* line = console->HistoryLine(i);
+        if (line && line->line_number > after && line->level == 1 && line->text) out.emplace_back(line->text);
+    }
+    console->Unlock();
+    return out;
+}
+
+uint32_t LastLine() {
+    VQConsole* console = VQI_GetConsole();
+    console->Lock();
+    uint32_t last = console->HistoryCount() > 0 ? console->HistoryLine(console->HistoryCount() - 1)->line_number : 0;
+    console->Unlock();
+    return last;
+}
+
+// A misspelt feature on the command line does nothing: it is named once in a warning; known names and
+// the program's own lists give none.
+TEST_F(FeatureListsTest, EachUnknownCommandLineFeatureIsNamedInOneWarning) {
+    const int verbosity = VQI_GetVerbosity();
+    VQI_SetVerbosity(0);  // warnings reach the history
+    VQI_SetConsoleEnabled(true);
+    VQI_GetConsole()->Start(nullptr);
+    FeatureLists lists;
+    lists.Append("NOT_A_FEATURE_AT_ALL", FeatureLists::PROGRAM);
+    lists.Append("SHOW_FPS,SHOW_FSP;TRACE_PLAYER SHOW_FSP,NO_SOUND,trace_clock", FeatureLists::COMMAND_LINE);
+    const uint32_t before = LastLine();
+    EXPECT_EQ(lists.WarnUnknownCommandLine(), 2);
+    std::vector<std::string> warnings = WarningsAfter(before);
+    ASSERT_EQ(warnings.size(), 2u);
+    EXPECT_NE(warnings[0].find("Unknown feature 'SHOW_FSP' in --features"), std::string::npos) << warnings[0];
+    EXPECT_NE(warnings[1].find("Unknown feature 'trace_clock' in --features"), std::string::npos) << warnings[1];
+
+    FeatureLists known;
+    known.Append("SHOW_FPS,TRACE_CLOCK,NO_SOUND,AUTO_TESTING_MODE", FeatureLists::COMMAND_LINE);
+    const uint32_t again = LastLine();
+    EXPECT_EQ(known.WarnUnknownCommandLine(), 0);
+    EXPECT_TRUE(WarningsAfter(again).empty());
+    VQI_SetVerbosity(verbosity);
+}
+
+}  // namespace

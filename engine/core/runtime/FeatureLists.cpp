@@ -1,9 +1,13 @@
 #include "core/runtime/FeatureLists.h"
 
+#include "core/FeatureNames.h"
 #include "core/Log.h"
 
 #include <stdio.h>
 #include <string.h>
+
+#include <set>
+#include <string>
 
 namespace {
 
@@ -134,4 +138,13 @@ void FeatureLists::Validate() const {
             }
         }
     });
+}
+
+int FeatureLists::WarnUnknownCommandLine() const {
+    std::set<std::string> reported;
+    ForEachToken(texts_[1].Get(), [&](const char* token) {
+        if (VQI_IsKnownFeatureName(token) || !reported.insert(token).second) return;
+        VQ_Log(1, "Unknown feature '%s' in --features: nothing asks for it (README.md lists the known ones).", token);
+    });
+    return (int)reported.size();
 }

@@ -30,6 +30,9 @@ public:
 
     // Runs the validation now (the destructor calls it when the check flag is set).
     void Validate() const;
+    // One warning for each command-line feature no code asks for (core/FeatureNames.h): a misspelt
+    // name would otherwise do nothing without a word. Returns how many were reported.
+    int WarnUnknownCommandLine() const;
 
 private:
     nString texts_[3];  // program level, command line, variant level

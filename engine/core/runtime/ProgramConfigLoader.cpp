@@ -329,6 +329,7 @@ bool VQI_LoadProgramConfig(void) {
             nString word = WordAfter(f);
             features.Append(word.Get(), FeatureLists::COMMAND_LINE);
             VQI_SetFeatureText(VQ_FEATURES_COMMAND_LINE, features.CommandLine().Get());
+            features.WarnUnknownCommandLine();
         }
         if (const char* u = strstr(args, "--launch-uri")) {
             nString word = WordAfter(u);
