@@ -67,14 +67,6 @@ void OpenStageEditor() {
     services->EnterStageEditor(1);
 }
 
-// Opens a docs:// folder in the platform's file browser; only web and mail links are opened, so
-// the folder is named in the log instead.
-void NameFolder(const char* folder) {
-    VQ_FileSystem_CreateDirectory(folder);
-    const char* native = GameScreens::Services()->CallExtension("GetNativeOSPath", folder);
-    VQ_Log(2, "Mods folder: %s", native && *native ? native : folder);
-}
-
 // ---- The reload work of "ApplyingMods" ----
 
 void ReloadDatabases() {
@@ -144,6 +136,40 @@ void ShowModPopup(const char* title, const char* text, const char* buttons, Scre
 
 const std::string& LastModPopupTitle() { return g_popup_title; }
 const std::string& LastModPopupText() { return g_popup_text; }
+
+std::string OpenModFolder(const char* folder) {
+    VQ_FileSystem_CreateDirectory(folder);
+    GameScreenServices* services = GameScreens::Services();
+    const char* native = services->CallExtension("GetNativeOSPath", folder);
+    std::string shown = native && *native ? native : folder;
+    VQ_Log(0, "Mods folder: %s", shown.c_str());
+    if (native && *native) services->CallExtension("OpenURL", shown.c_str());
+    return shown;
+}
+
+std::string ModdingGuide() {
+    const char* guide = GameSettings::IsLoaded() ? GameSettings::GetText("MODDING_DOCS_URL", "") : "";
+    if (!guide || !*guide) return "";
+    if (Metagame::IsOpenableLink(guide)) return guide;
+    // A shipped file: only a path of the data's own folders, and only when it is there.
+    if (!strstr(guide, "://") || strncmp(guide, "res://", 6) != 0 || !VQ_FileSystem_FileExists(guide)) return "";
+    return guide;
+}
+
+std::string OpenModdingGuide() {
+    const std::string guide = ModdingGuide();
+    if (guide.empty()) return "";
+    GameScreenServices* services = GameScreens::Services();
+    if (Metagame::IsOpenableLink(guide.c_str())) {
+        services->CallExtension("OpenURL", guide.c_str());
+        return guide;
+    }
+    const char* native = services->CallExtension("GetNativeOSPath", guide.c_str());
+    std::string shown = native && *native ? native : guide;
+    VQ_Log(0, "Modding guide: %s", shown.c_str());
+    if (native && *native) services->CallExtension("OpenURL", shown.c_str());
+    return shown;
+}
 
 // ---- Mods ----
 
@@ -363,6 +389,8 @@ ScreenModdingTools::ScreenModdingTools() { SetName("ModdingTools"); }
 
 bool ScreenModdingTools::OnLoad() { return LoadUI("ui/editor/ModdingTools.lua"); }
 
+void ScreenModdingTools::OnEnter() { ScreenManager::SetCompVisible(GetComp("OpenWebsite"), !ModdingGuide().empty()); }
+
 void ScreenModdingTools::OnDraw(float) {
     DrawComps();
     ResetDrawState();
@@ -376,10 +404,10 @@ bool ScreenModdingTools::OnClick(UIComp* comp, int) {
         ScreenManager::PopScreen(this, true);
         services->PushScreenByName("Mods", 0);
     } else if (Is(comp, "OpenMyDocuments")) {
-        NameFolder(ModManager::kModsFolder);
+        ShowModPopup("Mods folder", OpenModFolder(ModManager::kModsFolder).c_str());
     } else if (Is(comp, "OpenWebsite")) {
-        const char* url = GameSettings::IsLoaded() ? GameSettings::GetText("MODDING_DOCS_URL", "") : "";
-        if (*url && Metagame::IsOpenableLink(url)) services->CallExtension("OpenURL", url);
+        const std::string shown = OpenModdingGuide();
+        if (!shown.empty()) ShowModPopup("Modding guide", shown.c_str());
     } else if (Is(comp, "StageEditor")) {
         OpenStageEditor();
     } else if (Is(comp, "Back")) {
@@ -560,7 +588,9 @@ bool ScreenPublishMod::OnClick(UIComp* comp, int) {
         mod.ReadModInfo(mod.source_path.Get());
         RefreshFields();
     } else if (Is(comp, "OpenModFolder")) {
-        NameFolder(mod.source_path.IsEmpty() ? ModManager::kModsFolder : mod.source_path.Get());
+        ShowModPopup(
+            "Mods folder",
+            OpenModFolder(mod.source_path.IsEmpty() ? ModManager::kModsFolder : mod.source_path.Get()).c_str());
     } else if (Is(comp, "Validate")) {
         ShowValidation();
     } else if (Is(comp, "Publish")) {

@@ -41,6 +41,7 @@ class ScreenModdingTools : public Screen {
 public:
     ScreenModdingTools();
     bool OnLoad() override;
+    void OnEnter() override;
     void OnDraw(float) override;
     bool OnClick(UIComp* comp, int) override;
 };
@@ -106,3 +107,13 @@ void ShowModPopup(const char* title, const char* text, const char* buttons = nul
                   const char* key = nullptr);
 const std::string& LastModPopupTitle();
 const std::string& LastModPopupText();
+
+// "Mods folder" (here, on "PublishMod" and on "CreateMod"): makes the folder (ModManager::kModsFolder or
+// a mod's own), opens it where the desktop can and answers its host path (the virtual path when the
+// host has none), for the screen to show.
+std::string OpenModFolder(const char* folder);
+// The modding guide the game settings name (MODDING_DOCS_URL): a web address, or a shipped file
+// ("res://docs/modding.md"). Empty when none is set or the file is missing: the button is hidden.
+std::string ModdingGuide();
+// Opens the guide (a file in the desktop's viewer); answers what to show: its path or address.
+std::string OpenModdingGuide();

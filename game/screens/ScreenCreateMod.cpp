@@ -13,6 +13,7 @@
 #include "graphics/GraphicsTypes.h"
 #include "screens/GameScreenServices.h"
 #include "screens/MetagameServices.h"
+#include "screens/ModScreens.h"
 #include "ui/ScreenManager.h"
 #include "ui/UISet.h"
 #include "ui/components/UIComp.h"
@@ -82,7 +83,10 @@ void ScreenCreateMod::OnDraw(float) {
     VQ_Graphics_SetBlend(VQ_BLEND_NORMAL);
 }
 
-void ScreenCreateMod::OnEnter() { ScreenManager::SetCompVisible(GetComp("OpenStageEditorForPreview"), false); }
+void ScreenCreateMod::OnEnter() {
+    ScreenManager::SetCompVisible(GetComp("OpenStageEditorForPreview"), false);
+    ScreenManager::SetCompVisible(GetComp("OpenWebsite"), !ModdingGuide().empty());
+}
 
 void ScreenCreateMod::RefreshFields() {
     ScreenManager::SetCompText(GetComp("ModFolder"), "%s", mod.source_path.Get());
@@ -190,13 +194,10 @@ bool ScreenCreateMod::OnClick(UIComp* comp, int) {
         ScreenManager::SendScreenMessage(this, Screen::FindScreen("StageEditor"), "FilePickerLoadStage", path);
         GameScreens::Services()->EnterStageEditor(1);
     } else if (strcmp(name, "OpenMyDocuments") == 0) {
-        // Only web and mail links are opened: the folder is named in the log instead.
-        VQ_FileSystem_CreateDirectory(kModsFolder);
-        const char* native = GameScreens::Services()->CallExtension("GetNativeOSPath", kModsFolder);
-        VQ_Log(2, "Mods folder: %s", native && *native ? native : kModsFolder);
+        ShowPopup("Mods folder", OpenModFolder(kModsFolder));
     } else if (strcmp(name, "OpenWebsite") == 0) {
-        const char* url = GameSettings::IsLoaded() ? GameSettings::GetText("MODDING_DOCS_URL", "") : "";
-        if (*url && Metagame::IsOpenableLink(url)) GameScreens::Services()->CallExtension("OpenURL", url);
+        const std::string shown = OpenModdingGuide();
+        if (!shown.empty()) ShowPopup("Modding guide", shown);
     } else if (strcmp(name, "Back") == 0) {
         ScreenManager::PopScreen(this, true);
     }

@@ -5,6 +5,7 @@
 #include "core/Log.h"
 #include "core/StringUtil.h"
 #include "core/Threading.h"
+#include "filesystem/FileSystemSetup.h"
 #include "ios/DeviceInfo.h"
 #include "ios/GameControllerManager.h"
 #include "ios/KeyboardTextEntry.h"
@@ -39,7 +40,8 @@ int VQI_ShowNativeAlert_Host(int level, int ignored, const char* text) {
 
 int VQI_OpenURL(const char* url) {
     if (!url) return 0;
-    switch (HP_OpenURL(url)) {
+    // A native path (what "GetNativeOSPath" answers) opens in the desktop's file browser or viewer.
+    switch (url[0] == '/' ? HP_OpenHostPath(url) : HP_OpenURL(url)) {
         case HP_URL_OPENED:
             VQ_Log(0, "Opened URL '%s'.", url);
             return 1;
@@ -237,6 +239,14 @@ const char* VQI_ExtensionHost(const char* name, const char* parameter) {
     if (IsCall(name, "GetRegion")) {
         VQI_GetCountryCode(region, sizeof region);
         return region;
+    }
+    // The host path of a virtual path of a folder scheme (docs://, user://, res://, ...).
+    if (IsCall(name, "GetNativeOSPath")) {
+        static thread_local std::string native;
+        nString host;
+        if (!parameter || !VQFileSystem::GetHostPath(parameter, &host)) return nullptr;
+        native = host.Get();
+        return native.c_str();
     }
     if (IsCall(name, "OpenURL")) {
         if (!parameter) return nullptr;

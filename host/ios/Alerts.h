@@ -9,7 +9,8 @@ int VQI_ShowNativeAlert_Host(int level, int ignored, const char* text);
 // Title of an alert level: 0 and 3 "Info", 1 "Warning", 2 "Error", else "".
 const char* VQI_AlertTitle(int level);
 
-// Opens a link: only http, https and mailto, without a shell; an unattended run logs it.
+// Opens a link (only http, https and mailto) or an existing absolute host path, without a shell;
+// an unattended run logs it.
 // 1 when the link was handed on (or logged), 0 when refused ("Unable to open URL '%s'").
 int VQI_OpenURL(const char* url);
 // No mail composer on this host: the mailto text goes to VQI_OpenURL.

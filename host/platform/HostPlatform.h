@@ -332,6 +332,10 @@ enum {
 // without control characters or blanks.
 int HP_IsOpenableURL(const char* url);
 int HP_OpenURL(const char* url);
+// A folder or file of this machine shown in the desktop's file browser or viewer: an absolute path
+// of at most 4096 bytes without control characters that exists, handed on as a file:// URL (never
+// through a shell). The same answers as HP_OpenURL: refused, opened, logged (unattended), failed.
+int HP_OpenHostPath(const char* path);
 
 // ---- Clipboard --------------------------------------------------------------------------------
 

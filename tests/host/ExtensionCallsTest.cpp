@@ -325,6 +325,47 @@ TEST_F(ExtensionCalls, CustomDialogRefusesLargeImages) {
     rmdir(folder);
 }
 
+// The mods folder and the modding guide are shown and opened by their host paths.
+TEST_F(ExtensionCalls, NativePathsOfFolderSchemes) {
+    char folder[] = "/tmp/extension-paths-XXXXXX";
+    ASSERT_TRUE(mkdtemp(folder));
+    const std::string root = folder;
+    VQFileSystem::Initialize((root + "/data").c_str());
+    vq_folder_roots_t roots;
+    roots.res = (root + "/data").c_str();
+    roots.user = (root + "/user").c_str();
+    roots.cache = (root + "/cache").c_str();
+    roots.logs = (root + "/logs").c_str();
+    ASSERT_EQ(VQFileSystem::InitializeUserPaths(&roots), 1);
+    struct Case {
+        const char* path;
+        const char* host;  // null: no answer
+    } cases[] = {
+        {"docs://Kvorn Mods", "/user/documents/Kvorn Mods"},
+        {"res://docs/modding.md", "/data/docs/modding.md"},
+        {"logs://kvorn.log", "/logs/kvorn.log"},
+        {"docs://../escape", nullptr},
+        {"https://example.org/guide", nullptr},
+        {"Kvorn Mods", nullptr},
+        {nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        const char* answer = VQI_ExtensionHost("GetNativeOSPath", c.path);
+        if (!c.host) {
+            EXPECT_EQ(answer, nullptr) << (c.path ? c.path : "(null)");
+        } else {
+            ASSERT_NE(answer, nullptr) << c.path;
+            EXPECT_EQ(answer, root + c.host) << c.path;
+        }
+    }
+    // An unattended run only logs the folder it would open.
+    HP_SetUnattended(1);
+    EXPECT_STREQ(VQI_ExtensionHost("OpenURL", (root + "/user/documents").c_str()), "OK");
+    EXPECT_EQ(Count("Unattended run: not opening URL '" + root + "/user/documents'."), 1);
+    VQFileSystem::Shutdown();
+    EXPECT_EQ(system(("rm -rf '" + root + "'").c_str()), 0);
+}
+
 TEST_F(ExtensionCalls, ParameterFieldsAndBadInput) {
     EXPECT_STREQ(VQI_GetParameterField("a,b,,d", ",", 1).Get(), "b");
     EXPECT_STREQ(VQI_GetParameterField("a,b,,d", ",", 2).Get(), "");

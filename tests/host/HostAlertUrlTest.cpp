@@ -1,6 +1,9 @@
 #include "platform/HostPlatform.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -36,6 +39,33 @@ TEST(HostUrl, UnattendedRunOnlyLogsAllowedLinks) {
     EXPECT_EQ(HP_OpenURL("mailto:a@b"), HP_URL_LOGGED);
     EXPECT_EQ(HP_OpenURL("file:///etc/passwd"), HP_URL_REFUSED);
     HP_SetUnattended(0);
+}
+
+// A folder or file of this machine (what "GetNativeOSPath" answers): only an existing absolute path.
+TEST(HostUrl, HostPathsOpenOnlyWhenTheyExist) {
+    char folder[] = "/tmp/host-path-XXXXXX";
+    ASSERT_TRUE(mkdtemp(folder));
+    const std::string spaced = std::string(folder) + "/Kvorn Mods";
+    ASSERT_EQ(mkdir(spaced.c_str(), 0700), 0);
+    HP_SetUnattended(1);
+    struct Case {
+        std::string path;
+        int answer;
+    } cases[] = {
+        {folder, HP_URL_LOGGED},
+        {spaced, HP_URL_LOGGED},
+        {spaced + "/missing", HP_URL_REFUSED},
+        {"relative/path", HP_URL_REFUSED},
+        {"--help", HP_URL_REFUSED},
+        {spaced + "\n--x", HP_URL_REFUSED},
+        {"/" + std::string(5000, 'a'), HP_URL_REFUSED},
+        {"", HP_URL_REFUSED},
+    };
+    for (const Case& c : cases) EXPECT_EQ(HP_OpenHostPath(c.path.c_str()), c.answer) << c.path;
+    EXPECT_EQ(HP_OpenHostPath(nullptr), HP_URL_REFUSED);
+    HP_SetUnattended(0);
+    rmdir(spaced.c_str());
+    rmdir(folder);
 }
 
 TEST(HostAlert, UnattendedMessageBoxAnswersDefaultAndWritesStderr) {

@@ -52,6 +52,10 @@ std::vector<std::string> FakeScreenServices::With(const std::string& prefix) con
 
 const char* FakeScreenServices::CallExtension(const char* name, const char* parameter) {
     Note("Extension %s %s", name, parameter);
+    if (strcmp(name, "GetNativeOSPath") == 0) {
+        auto found = native_paths.find(parameter ? parameter : "");
+        return found == native_paths.end() ? nullptr : found->second.c_str();
+    }
     if (strcmp(name, "Trevask_IsReady") != 0 || trevask_answers.empty()) return nullptr;
     const size_t i = std::min((size_t)trevask_questions++, trevask_answers.size() - 1);
     return trevask_answers[i].c_str();

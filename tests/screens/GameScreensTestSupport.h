@@ -29,6 +29,8 @@ public:
     // The preload: how many steps until every screen is preloaded (then AllScreensPreloaded is set).
     int screens_to_preload = 3;
     bool real_pushes = true;  // pushes go to the real screen manager (and are recorded)
+    // Answers of "GetNativeOSPath" by virtual path; others answer null.
+    std::map<std::string, std::string> native_paths;
 
     // ---- Records ----
     std::vector<std::string> calls;

@@ -15,6 +15,8 @@
 #include "core/ProgramDescription.h"
 #include "filesystem/FileSystemService.h"
 #include "filesystem/FileSystemSetup.h"
+#include "data/DataManager.h"
+#include "framework/GameSettings.h"
 #include "framework/ModManager.h"
 #include "screens/ModScreens.h"
 #include "ui/ScreenManager.h"
@@ -191,6 +193,60 @@ TEST_F(ModScreensTest, AnEmptyListSaysHowToMakeOrAddAMod) {
     ASSERT_EQ(ModManager::GetModCount(), 1);
     EXPECT_FALSE(mods->GetComp("NoMods")->visible);
     EXPECT_TRUE(mods->GetComp("Mod_0")->visible);
+}
+
+// "Mods folder" shows the folder's host path on screen and opens it; "Modding guide" opens the shipped
+// copy of the guide the game settings name, and is hidden while none is set or the file is missing.
+TEST_F(ModScreensTest, ModsFolderShowsItsPathAndTheGuideOpensTheShippedCopy) {
+    auto settings = [&](const char* guide) {
+        WriteData("game_settings.xml",
+                  std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root>\n"
+                              "<array id=\"MISC_SETTINGS\">\n<node id=\"MODDING_DOCS_URL\" value=\"") +
+                      guide + "\" />\n</array>\n</root>\n");
+        DataManager::ReleaseDatabaseByPath("game_settings.xml");  // read afresh, not the cached copy
+        GameSettings::ResetForTests();
+        GameSettings::Load();
+    };
+    services_.native_paths["docs://Kvorn Mods"] = "/home/me/.local/share/Ostrel/Kvorn/documents/Kvorn Mods";
+    services_.native_paths["res://docs/modding.md"] = "/opt/kvorn/data/docs/modding.md";
+    ScreenModdingTools* tools = Make<ScreenModdingTools>();
+
+    services_.calls.clear();
+    Click(tools, "OpenMyDocuments");
+    EXPECT_EQ(LastModPopupTitle(), "Mods folder");
+    EXPECT_EQ(LastModPopupText(), "/home/me/.local/share/Ostrel/Kvorn/documents/Kvorn Mods");
+    EXPECT_TRUE(services_.Has("Extension OpenURL /home/me/.local/share/Ostrel/Kvorn/documents/Kvorn Mods"));
+    EXPECT_TRUE(fs::is_directory(mods_));
+
+    struct Case {
+        const char* guide;
+        bool file;
+        bool shown;
+    } cases[] = {{"", true, false},
+                 {"res://docs/modding.md", false, false},
+                 {"docs://modding.md", true, false},
+                 {"res://docs/modding.md", true, true}};
+    for (const Case& c : cases) {
+        fs::remove_all(res_ + "/docs");
+        if (c.file) WriteData("docs/modding.md", "# Modding Kvorn\n");
+        settings(c.guide);
+        tools->OnEnter();
+        EXPECT_EQ(tools->GetComp("OpenWebsite")->visible, c.shown) << c.guide << (c.file ? " with" : " without");
+    }
+    services_.calls.clear();
+    Click(tools, "OpenWebsite");
+    EXPECT_EQ(LastModPopupTitle(), "Modding guide");
+    EXPECT_EQ(LastModPopupText(), "/opt/kvorn/data/docs/modding.md");
+    EXPECT_TRUE(services_.Has("Extension OpenURL /opt/kvorn/data/docs/modding.md"));
+
+    // A web page opens as it is.
+    settings("https://example.org/kvorn-modding");
+    tools->OnEnter();
+    EXPECT_TRUE(tools->GetComp("OpenWebsite")->visible);
+    services_.calls.clear();
+    Click(tools, "OpenWebsite");
+    EXPECT_TRUE(services_.Has("Extension OpenURL https://example.org/kvorn-modding"));
+    GameSettings::ResetForTests();
 }
 
 TEST_F(ModScreensTest, PlayAppliesTheModAndLoadsItsLaunchStageInsideIt) {

@@ -347,11 +347,13 @@ TEST_F(CreateModTest, WithoutStandaloneTheEditorButtonStaysHidden) {
     Create();
     EXPECT_EQ(create_->last_popup_text, "Mod base created at docs://Kvorn Mods/Weapon Mod/mod-info.xml.");
     EXPECT_FALSE(create_->GetComp("OpenStageEditorForPreview")->visible);
-    // Only web links open; the documents folder is only named in the log.
+    // The mods folder is shown on screen by its host path, and opened.
+    services_.native_paths["docs://Kvorn Mods"] = "/home/me/Kvorn Mods";
     services_.calls.clear();
     create_->OnClick(create_->GetComp("OpenMyDocuments"), 0);
-    EXPECT_TRUE(services_.With("Extension OpenURL").empty());
-    EXPECT_NE(LogText().find("Mods folder: "), std::string::npos);
+    EXPECT_EQ(create_->last_popup_title, "Mods folder");
+    EXPECT_EQ(create_->last_popup_text, "/home/me/Kvorn Mods");
+    EXPECT_EQ(services_.With("Extension OpenURL"), (std::vector<std::string>{"Extension OpenURL /home/me/Kvorn Mods"}));
 }
 
 // ---- Developer ----
