@@ -57,7 +57,7 @@ SAN_CONFIG   := -DCMAKE_BUILD_TYPE=Debug -DVQ_SANITIZE=ON -DVQ_WERROR=$(WERROR) 
                 -DVQ_TEST_SHARDS=$(TEST_SHARDS)
 
 .PHONY: all deps configure build test ci ci-checks test-start test-main test-asan test-fuzz san-build run bench bench-missions nightly clean \
-        format format-check check-includes campaign pictures ground-tiles
+        format format-check check-includes campaign pictures ground-tiles screenshot check-docs
 .NOTPARALLEL:
 
 all: build
@@ -94,6 +94,7 @@ endif
 		$(call TEST_ENV,$(BUILD)) $(STAGE) "test plain" $(XVFB) ctest --output-on-failure -j $(JOBS) -L plain \
 			--resource-spec-file game-slots.json; \
 	else echo "== stage: test plain: no test is marked PLAIN"; fi
+	@$(STAGE) "docs check" python3 scripts/check-docs.py --build $(BUILD)
 
 san-build: deps
 ifeq ($(SANITIZE)$(BESIDE),11)
@@ -150,6 +151,12 @@ campaign:
 pictures:
 	python3 tools/gen-stage-pictures.py
 
+# The README's picture (docs/screenshot.png): a campaign stage drawn by the game from a fixed seed and
+# captured by the probe program (scripts/screenshot.sh).
+screenshot: configure
+	cmake --build $(BUILD) -j $(JOBS) --target kvorn
+	bash scripts/screenshot.sh $(BUILD) docs/screenshot.png
+
 # The ground tile sheets (data/base/ground-tiles/) from tools/gen-ground-tiles.py.
 ground-tiles:
 	python3 tools/gen-ground-tiles.py
@@ -182,6 +189,11 @@ format:
 
 format-check:
 	@$(FORMAT_FILES) | xargs -0 -r clang-format --dry-run --Werror
+
+# The README and docs/ against the tree: their commands run (cheaply), the README's paths exist, its
+# features table is the game's (scripts/check-docs.py). `make test` runs it after the plain tests.
+check-docs:
+	@python3 scripts/check-docs.py --build $(BUILD)
 
 # Includes follow the dependency arrows of the architecture (scripts/check-includes.py).
 check-includes:
