@@ -244,6 +244,31 @@ TEST_F(ProgramConfigTest, CommandLineFeaturesAreKnownBeforeProgXmlIsRead) {
     EXPECT_EQ(VQI_GetFeatureText(VQ_FEATURES_COMMAND_LINE), nullptr);
 }
 
+// A misspelt feature on the command line is named in a warning as the configuration is read; the
+// known ones beside it are taken as they are.
+TEST_F(ProgramConfigTest, AnUnknownCommandLineFeatureIsNamedInAWarning) {
+    WriteProg(kApplication, "<node id=\"LINUX\" features=\"AUTOSCALE\" />\n");
+    VQI_SetConsoleEnabled(true);
+    VQI_GetConsole()->Start(nullptr);
+    VQI_SetStartArguments("kvorn --features SHOW_FPS,SHOW_FSP --seed 1");
+    ASSERT_TRUE(VQI_LoadProgramConfig());
+    EXPECT_EQ(VQI_HasFeature("SHOW_FPS"), 1);
+    int named = 0, others = 0;
+    VQConsole* console = VQI_GetConsole();
+    console->Lock();
+    for (int i = 0; i < console->HistoryCount(); ++i) {
+        const ConsoleLine* line = console->HistoryLine(i);
+        if (!line || !line->text || line->level != 1) continue;
+        const std::string text = line->text;
+        if (text.find("Unknown feature 'SHOW_FSP' in --features") != std::string::npos) ++named;
+        if (text.find("Unknown feature") != std::string::npos && text.find("SHOW_FSP") == std::string::npos) ++others;
+    }
+    console->Unlock();
+    EXPECT_EQ(named, 1);
+    EXPECT_EQ(others, 0);
+    VQI_GetConsole()->Stop();
+}
+
 // The shipped settings are a player's: developer mode and the frame counter stay off unless the
 // command line asks for developer mode with a switch of its own.
 TEST_F(ProgramConfigTest, ShippedSettingsLeaveDeveloperModeToTheCommandLine) {
