@@ -13,6 +13,7 @@
 - The README's table of every feature equals engine/core/FeatureNames.cpp (--write rewrites it), and the
   README's other feature names are known ones.
 - data/docs/modding.md, the copy the game's "Modding guide" opens, equals docs/modding.md.
+- docs/ARCHITECTURE.md names every folder under engine/, game/ and host/.
 """
 import argparse
 import os
@@ -185,6 +186,15 @@ def check_guide_copy():
         problem("data/docs/modding.md differs from docs/modding.md (cp docs/modding.md data/docs/modding.md)")
 
 
+def check_folders():
+    text = read("docs/ARCHITECTURE.md")
+    for top in ("engine", "game", "host"):
+        for folder, _, _ in os.walk(os.path.join(ROOT, top)):
+            name = os.path.relpath(folder, ROOT)
+            if name != top and "| `%s` |" % name not in text:
+                problem("docs/ARCHITECTURE.md has no line for the folder %s" % name)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--build", default="build", help="the build folder the commands use (default: build)")
@@ -196,6 +206,7 @@ def main():
     check_lines()
     check_paths()
     check_guide_copy()
+    check_folders()
     if not args.no_run:
         if not os.path.exists(os.path.join(ROOT, build, "kvorn")):
             problem("%s/kvorn is not built: the documents' commands need the plain build" % build)
