@@ -3,7 +3,8 @@
 # `make test` is what CI runs. It builds the tree twice, each stage timed (scripts/stage.sh):
 #   plain      gcc, optimized: the game, the tools, the benchmarks and the tests marked PLAIN (too slow
 #              under sanitizers) or labelled plain (the checks that play the game from outside,
-#              vq_game_checks); runs those tests.
+#              vq_game_checks); runs those tests, then the docs check (scripts/check-docs.py: the
+#              README's and docs' commands run, the README's paths exist).
 #   sanitized  clang, ASan+UBSan, with libFuzzer coverage in every object: every other test, and every
 #              fuzz target linked from the same objects; runs the tests, then each fuzzer for a bounded time.
 JOBS      ?= $(shell nproc)
