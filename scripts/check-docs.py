@@ -14,6 +14,7 @@
   README's other feature names are known ones.
 - data/docs/modding.md, the copy the game's "Modding guide" opens, equals docs/modding.md.
 - docs/ARCHITECTURE.md names every folder under engine/, game/ and host/.
+- docs/campaign.md has a row for every mission of data/base/kvorn/missions.xml, with its stage file.
 """
 import argparse
 import os
@@ -195,6 +196,16 @@ def check_folders():
                 problem("docs/ARCHITECTURE.md has no line for the folder %s" % name)
 
 
+def check_campaign():
+    import xml.etree.ElementTree as ET
+    text = read("docs/campaign.md")
+    catalogue = ET.parse(os.path.join(ROOT, "data/base/kvorn/missions.xml")).getroot()
+    for node in catalogue.iter("node"):
+        stage, name = node.get("id", ""), node.get("name", "")
+        if not re.search(r"^\| %s \| `%s` \|" % (re.escape(name), re.escape(stage)), text, re.M):
+            problem("docs/campaign.md has no row for the mission %s (%s)" % (name, stage))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--build", default="build", help="the build folder the commands use (default: build)")
@@ -207,6 +218,7 @@ def main():
     check_paths()
     check_guide_copy()
     check_folders()
+    check_campaign()
     if not args.no_run:
         if not os.path.exists(os.path.join(ROOT, build, "kvorn")):
             problem("%s/kvorn is not built: the documents' commands need the plain build" % build)
