@@ -229,7 +229,10 @@ void CindervaleGame::Init() {
     LevelInventory::LoadIcons();
     InstallEnhancementSystem();
     EnhancementManager::Load();
+    // The main thread's frame finds roles (the mission's loadout) meanwhile.
+    VQ_Threading_AcquireEngineLock();
     RoleList::Game().Load();
+    VQ_Threading_ReleaseEngineLock();
     *CindervaleGameServices::GetShrapnelTypeHolder() = World_GetActorType("actors/projectile-shrapnel.xml");
     GameSettings::Load();
     // The gib system's tuning comes from the settings just read.

@@ -115,23 +115,30 @@ const char* RoleDefinition::GetActorTypeForLevel(int level) const {
     return actor_types[level - 1].c_str();
 }
 
-void RoleList::Clear() {
+RoleList::~RoleList() {
     for (RoleDefinition* role : roles_) delete role;
+    for (RoleDefinition* role : retired_) delete role;
+}
+
+void RoleList::Clear() {
+    retired_.insert(retired_.end(), roles_.begin(), roles_.end());
     roles_.clear();
 }
 
 int RoleList::Load() {
-    Clear();
+    std::vector<RoleDefinition*> fresh;
     std::string path = g_folder.empty() ? "roles/roles.xml" : g_folder + "/roles/roles.xml";
     DMDatabase* database = DataManager::GetDatabase(path.c_str());
     DMArray* array = database ? database->GetArray("ROLES") : nullptr;
     for (int i = 0; array && i < array->GetNumberOfNodes(); ++i) {
         // A role without an id could never be found.
         DMNode* node = array->GetNodeByIndex(i);
-        if (node && node->id && *node->id) roles_.push_back(BuildRole(node));
+        if (node && node->id && *node->id) fresh.push_back(BuildRole(node));
     }
     // Read again at the next load (mods replace the file).
     if (database) DataManager::ReleaseDatabase(database);
+    Clear();
+    roles_.swap(fresh);
     return Count();
 }
 

@@ -39,13 +39,14 @@ struct RoleDefinition {
 class RoleList {
 public:
     RoleList() {}
-    ~RoleList() { Clear(); }
+    ~RoleList();
     RoleList(const RoleList&) = delete;
     RoleList& operator=(const RoleList&) = delete;
 
     // Replaces the list with the roles of the file; a missing file or array leaves it empty. The
-    // number of roles read.
+    // number of roles read. A role found before stays readable (as it was) until the list goes.
     int Load();
+    // Empties the list; the roles it held stay readable until the list goes.
     void Clear();
     // The first role with that id (case-sensitive); null for null or no match.
     const RoleDefinition* FindRole(const char* id) const;
@@ -59,4 +60,7 @@ public:
 
 private:
     std::vector<RoleDefinition*> roles_;
+    // Roles a reload or a clear replaced: loadouts and player records keep role pointers across the
+    // loading thread's reloads, so a replaced definition is kept, never freed under them.
+    std::vector<RoleDefinition*> retired_;
 };

@@ -133,4 +133,29 @@ TEST_F(RoleListTest, ALoadoutsRoleIsLookedUpAgainAfterAReload) {
     EXPECT_EQ(CindervalePlayer::LoadoutRole(&loadout), nullptr);
 }
 
+// Loadouts, player records and the screens keep role pointers while the loading thread reloads the
+// roles: a definition found before a reload or a clear stays readable as it was (a freed one crashed
+// the probe's player placement).
+TEST_F(RoleListTest, ARoleFoundBeforeAReloadOrAClearStaysReadable) {
+    Write("roles/roles.xml",
+          "<?xml version=\"1.0\"?><root><array id=\"ROLES\"><node id=\"KVORN\" actor_1=\"actors/a.xml\" />"
+          "</array></root>");
+    RoleList::Game().Load();
+    const RoleDefinition* before = RoleList::Game().FindRole("KVORN");
+    ASSERT_NE(before, nullptr);
+
+    Write("roles/roles.xml",
+          "<?xml version=\"1.0\"?><root><array id=\"ROLES\"><node id=\"KVORN\" actor_1=\"actors/b.xml\" />"
+          "</array></root>");
+    RoleList::Game().Load();
+    const RoleDefinition* after = RoleList::Game().FindRole("KVORN");
+    ASSERT_NE(after, nullptr);
+    EXPECT_STREQ(after->GetActorTypeForLevel(1), "actors/b.xml");
+    EXPECT_STREQ(before->GetActorTypeForLevel(1), "actors/a.xml");
+
+    RoleList::Game().Clear();
+    EXPECT_EQ(RoleList::Game().Count(), 0);
+    EXPECT_STREQ(after->GetActorTypeForLevel(1), "actors/b.xml");
+}
+
 }  // namespace
