@@ -61,9 +61,9 @@ TEST(AudioKvornRun, MissingDriverRunsSilentWithOneWarning) {
     fstest::TempDir dir;
     std::string log;
     ASSERT_EQ(RunKvorn(dir, "ALSOFT_DRIVERS=nosuch", "--frames 30 --probe /dev/null", &log), 0);
-    const char* lines[] = {"OpenAL: could not open a device (0xA004).",
-                           "[WARNING] No sound device: the game runs silent (sound implementation 'OpenAL' did not "
-                           "start).",
+    const std::string silent = std::string("[WARNING] No sound device: the game runs silent ") +
+                               "(sound implementation 'OpenAL' did not start).";
+    const char* lines[] = {"OpenAL: could not open a device (0xA004).", silent.c_str(),
                            "Initialization of sound implementation 'Null' succeeded."};
     size_t at = 0;
     for (const char* line : lines) {
