@@ -118,8 +118,10 @@ bool LooksLikeRawKey(const char* text) {
     bool underscore = false;
     for (size_t i = 0; i < n; ++i) {
         char ch = text[i];
-        if (ch == '_') underscore = true;
-        else if (!((ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9'))) return false;
+        if (ch == '_')
+            underscore = true;
+        else if (!((ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9')))
+            return false;
     }
     return underscore;
 }
@@ -300,21 +302,27 @@ private:
         std::vector<const Item*> pairable;
         for (const Item& item : items_)
             if (item.interactive || (item.text && item.comp->kind == UICOMP_TEXTBOX)) pairable.push_back(&item);
-        std::sort(pairable.begin(), pairable.end(), [](const Item* a, const Item* b) { return a->rect.x0 < b->rect.x0; });
+        std::sort(pairable.begin(), pairable.end(),
+                  [](const Item* a, const Item* b) { return a->rect.x0 < b->rect.x0; });
         for (size_t i = 0; i < pairable.size(); ++i) {
             const Item& a = *pairable[i];
             for (size_t j = i + 1; j < pairable.size(); ++j) {
                 const Item& b = *pairable[j];
                 if (b.rect.x0 >= a.rect.x1 - kSlack) break;
                 const bool both_interactive = a.interactive && b.interactive;
-                const bool both_text = a.text && b.text && a.comp->kind == UICOMP_TEXTBOX && b.comp->kind == UICOMP_TEXTBOX;
-                if (!both_interactive && !both_text) continue;
+                const bool a_text = a.text && a.comp->kind == UICOMP_TEXTBOX;
+                const bool b_text = b.text && b.comp->kind == UICOMP_TEXTBOX;
+                const bool both_text = a_text && b_text;
+                const bool text_and_button = (a_text && b.interactive) || (b_text && a.interactive);
+                if (!both_interactive && !both_text && !text_and_button) continue;
                 Rect common;
                 if (!Intersect(a.rect, b.rect, &common)) continue;
-                // A box in a box is a layout (a button on its tile); a text in a text is not.
+                // A box in a box is a layout (a button on its tile, a label on its button); a text in
+                // a text is not.
                 if (!both_text && (Contains(a.rect, b.rect) || Contains(b.rect, a.rect))) continue;
                 if (IsAncestor(a.comp, b.comp) || IsAncestor(b.comp, a.comp)) continue;
-                Add(both_interactive ? "overlap" : "text-over-text", Name(a.comp), Name(b.comp),
+                const char* rule = both_interactive ? "overlap" : both_text ? "text-over-text" : "text-over-button";
+                Add(rule, Name(a.comp), Name(b.comp),
                     Name(a.comp) + " " + RectText(a.rect) + " and " + Name(b.comp) + " " + RectText(b.rect) +
                         " overlap by " + RectText(common));
             }

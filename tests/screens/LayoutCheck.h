@@ -13,8 +13,8 @@ class Screen;
 class UIComp;
 
 struct LayoutFault {
-    std::string rule;  // "overlap", "text-size", "outside-parent", "outside-screen", "no-size", "raw-key",
-                       // "uncovered", "text-over-text", "bad-geometry", "no-layout"
+    std::string rule;           // "overlap", "text-size", "outside-parent", "outside-screen", "no-size", "raw-key",
+                                // "uncovered", "text-over-text", "text-over-button", "bad-geometry", "no-layout"
     std::string first, second;  // component names ("" for the screen itself)
     std::string text;           // the whole message: screen, size, components and rectangles
 };

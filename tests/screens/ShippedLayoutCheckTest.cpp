@@ -23,6 +23,7 @@
 #include "ui/Localization.h"
 #include "ui/Screen.h"
 #include "ui/ScreenManager.h"
+#include "ui/UIMetrics.h"
 #include "ui/UISet.h"
 #include "ui/components/UIComp.h"
 
@@ -84,9 +85,17 @@ protected:
 
     // Enters the screen at the size, lets it settle, checks it and takes it off again.
     std::vector<LayoutFault> EnterAndCheck(Screen* screen, const WindowSize& size) {
+        // A window of exactly that size: the UI fills the display (the recording display is smaller).
         ScreenManager::SetResolution(size.width, size.height);
+        UIMetrics metrics = VQI_GetUIMetrics();
+        metrics.screen_x = metrics.screen_y = 0;
+        metrics.display_width = (float)size.width;
+        metrics.display_height = (float)size.height;
+        VQI_SetUIMetrics(metrics);
+        ScreenManager::Data().ui_offset[0] = ScreenManager::Data().ui_offset[1] = 0;
         ScreenManager::PushScreen(screen, 0);
         RunUntilEntered(screen);
+        if (screen->ui_set) screen->ui_set->RefreshLayouts();
         for (int i = 0; i < 5; ++i) ScreenManager::Update(0.1f);
         ScreenManager::Draw(0.016f);
         CloseBatch();
@@ -97,9 +106,9 @@ protected:
                 UIComp* c = screen->ui_set->components[i];
                 float l = 0, t = 0, r = 0, b = 0;
                 LayoutCompRect(c, &l, &t, &r, &b);
-                printf("%s kind %d vis %d alpha %.2f fade %d %.2f feat %d rect %.0f %.0f %.0f %.0f parent %s\n", c->name.Get(),
-                       c->kind, c->visible, c->alpha, c->fading, c->fading_akey, c->features_enabled, l, t, r - l, b - t,
-                       c->parent ? c->parent->name.Get() : "-");
+                printf("%s kind %d vis %d alpha %.2f fade %d %.2f feat %d rect %.0f %.0f %.0f %.0f parent %s\n",
+                       c->name.Get(), c->kind, c->visible, c->alpha, c->fading, c->fading_akey, c->features_enabled, l,
+                       t, r - l, b - t, c->parent ? c->parent->name.Get() : "-");
             }
         }
         ScreenManager::PopScreen(screen, false);

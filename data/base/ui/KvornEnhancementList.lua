@@ -7,6 +7,7 @@ SetProperty ("color", 0.05, 0.05, 0.08, 0.95);
 SetProperty ("rectangle.rect_width", 1280);
 SetProperty ("rectangle.rect_height", 720);
 SetProperty ("interactive", 0);
+SetProperty ("scale_type", "STRETCH_TO_COVER_SCREEN");
 
 CreateComp ("Textbox", "ImplementedPercentage");
 SetProperty ("localize", 0);

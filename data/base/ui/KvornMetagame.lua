@@ -12,6 +12,7 @@ SetProperty ("position", 0, 0);
 SetProperty ("color", 0.06, 0.07, 0.09, 1);
 SetProperty ("rectangle.rect_width", 1280);
 SetProperty ("rectangle.rect_height", 720);
+SetProperty ("scale_type", "STRETCH_TO_COVER_SCREEN");
 
 -- The tab buttons along the top.
 CreateComp ("Button", "SelectTab_System");

@@ -9,6 +9,7 @@ SetProperty ("position", 0, 0);
 SetProperty ("color", 0, 0, 0, 0.6);
 SetProperty ("rectangle.rect_width", 1280);
 SetProperty ("rectangle.rect_height", 720);
+SetProperty ("scale_type", "STRETCH_TO_COVER_SCREEN");
 
 CreateComp ("NinePatch", "Panel");
 SetProperty ("ninepatch.client_size", 900, 600);
@@ -32,6 +33,8 @@ SetProperty ("position", -0.1, -0.34);
 SetProperty ("localize", 0);
 SetProperty ("editbox.font", "fonts/medium.mft");
 SetProperty ("editbox.max_chars", 64);
+SetProperty ("editbox.ninepatch_width", 480);
+SetProperty ("editbox.ninepatch_height", 44);
 
 CreateComp ("Textbox", "TitleLabel");
 SetProperty ("parent", "Panel");
@@ -44,6 +47,8 @@ SetProperty ("position", -0.1, -0.24);
 SetProperty ("localize", 0);
 SetProperty ("editbox.font", "fonts/medium.mft");
 SetProperty ("editbox.max_chars", 200);
+SetProperty ("editbox.ninepatch_width", 480);
+SetProperty ("editbox.ninepatch_height", 44);
 
 CreateComp ("Textbox", "AuthorLabel");
 SetProperty ("parent", "Panel");
@@ -56,6 +61,8 @@ SetProperty ("position", -0.1, -0.14);
 SetProperty ("localize", 0);
 SetProperty ("editbox.font", "fonts/medium.mft");
 SetProperty ("editbox.max_chars", 200);
+SetProperty ("editbox.ninepatch_width", 480);
+SetProperty ("editbox.ninepatch_height", 44);
 
 CreateComp ("Textbox", "DescLabel");
 SetProperty ("parent", "Panel");
@@ -68,6 +75,8 @@ SetProperty ("position", -0.1, -0.04);
 SetProperty ("localize", 0);
 SetProperty ("editbox.font", "fonts/medium.mft");
 SetProperty ("editbox.max_chars", 1000);
+SetProperty ("editbox.ninepatch_width", 480);
+SetProperty ("editbox.ninepatch_height", 44);
 
 CreateComp ("Checkbox", "Tag_LEVEL");
 SetProperty ("parent", "Panel");
