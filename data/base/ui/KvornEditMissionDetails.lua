@@ -102,6 +102,8 @@ SetProperty ("editbox.ninepatch_height", 40);
 
 CreateComp ("Button", "OK");
 SetProperty ("parent", "Panel");
-SetProperty ("position", 0, 0.42);
+SetProperty ("position", 0, 0.44);
 SetProperty ("align", "CENTER");
 SetProperty ("button.text", "OK");
+SetProperty ("button.ninepatch_width", 200);
+SetProperty ("button.ninepatch_height", 44);

@@ -133,6 +133,6 @@ CreateComp ("Button", "Close");
 SetProperty ("parent", "panel");
 SetProperty ("position", -0.36, 0.4);
 SetProperty ("align", "CENTER");
-SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
-SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
 SetProperty ("button.text", "Back");
+SetProperty ("button.ninepatch_width", 200);
+SetProperty ("button.ninepatch_height", 52);

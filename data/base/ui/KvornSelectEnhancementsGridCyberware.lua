@@ -305,6 +305,8 @@ SetProperty ("textbox.text", "Pick the slot to replace");
 
 CreateComp ("Button", "Close");
 SetProperty ("parent", "panel");
-SetProperty ("position", 0.44, 0.44);
+SetProperty ("position", 0.4, 0.44);
 SetProperty ("align", "CENTER");
 SetProperty ("button.text", "Close");
+SetProperty ("button.ninepatch_width", 160);
+SetProperty ("button.ninepatch_height", 48);

@@ -98,30 +98,35 @@ SetProperty ("checkbox.toggle_value_on_click", 1);
 
 CreateComp ("Button", "CreateMod");
 SetProperty ("parent", "Panel");
-SetProperty ("position", -0.25, 0.26);
+SetProperty ("position", -0.25, 0.22);
 SetProperty ("button.ninepatch_width", 280);
 SetProperty ("button.text", "Create mod");
+SetProperty ("button.ninepatch_height", 48);
 
 CreateComp ("Button", "OpenStageEditorForPreview");
 SetProperty ("parent", "Panel");
-SetProperty ("position", 0.25, 0.26);
+SetProperty ("position", 0.25, 0.22);
 SetProperty ("button.ninepatch_width", 280);
 SetProperty ("button.text", "Edit launch stage");
+SetProperty ("button.ninepatch_height", 48);
 
 CreateComp ("Button", "OpenMyDocuments");
 SetProperty ("parent", "Panel");
-SetProperty ("position", -0.25, 0.38);
+SetProperty ("position", -0.25, 0.32);
 SetProperty ("button.ninepatch_width", 280);
 SetProperty ("button.text", "Mods folder");
+SetProperty ("button.ninepatch_height", 48);
 
 CreateComp ("Button", "OpenWebsite");
 SetProperty ("parent", "Panel");
-SetProperty ("position", 0.25, 0.38);
+SetProperty ("position", 0.25, 0.32);
 SetProperty ("button.ninepatch_width", 280);
 SetProperty ("button.text", "Modding guide");
+SetProperty ("button.ninepatch_height", 48);
 
 CreateComp ("Button", "Back");
 SetProperty ("parent", "Panel");
-SetProperty ("position", 0, 0.47);
+SetProperty ("position", 0, 0.42);
 SetProperty ("button.ninepatch_width", 200);
 SetProperty ("button.text", "Back");
+SetProperty ("button.ninepatch_height", 48);

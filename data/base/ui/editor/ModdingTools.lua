@@ -29,5 +29,6 @@ for i, b in ipairs (buttons) do
     SetProperty ("position", 0, -0.3 + i * 0.11);
     SetProperty ("align", "CENTER");
     SetProperty ("button.ninepatch_width", 300);
+    SetProperty ("button.ninepatch_height", 46);
     SetProperty ("button.text", b[2]);
 end

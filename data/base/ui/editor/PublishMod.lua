@@ -51,6 +51,14 @@ SetProperty ("textbox.text", "Visibility");
 CreateComp ("DropDownList", "Visibility");
 SetProperty ("parent", "Panel");
 SetProperty ("position", -0.26, 0.14);
+SetProperty ("drop_down_list.bm_ninepatch", "ui/gfx/dropdown-9patch.png");
+SetProperty ("drop_down_list.ninepatch_margin", 12);
+SetProperty ("drop_down_list.ninepatch_width", 200);
+SetProperty ("drop_down_list.font", "fonts/medium.mft");
+SetProperty ("drop_down_list.padding_top", 8);
+SetProperty ("drop_down_list.padding_bottom", 8);
+SetProperty ("drop_down_list.padding_left", 12);
+SetProperty ("drop_down_list.padding_right", 12);
 
 CreateComp ("Checkbox", "SubscribeAfterUpload");
 SetProperty ("parent", "Panel");

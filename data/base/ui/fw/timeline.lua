@@ -40,12 +40,16 @@ SetProperty ("textbox.text", "n/a");
 
 CreateComp ("Button", "Play");
 SetProperty ("parent", "Panel");
-SetProperty ("position", 0.25, 0.4);
+SetProperty ("position", 0.22, 0.42);
 SetProperty ("align", "CENTER");
 SetProperty ("button.text", "Play");
+SetProperty ("button.ninepatch_width", 180);
+SetProperty ("button.ninepatch_height", 52);
 
 CreateComp ("Button", "Close");
 SetProperty ("parent", "Panel");
-SetProperty ("position", 0.42, 0.4);
+SetProperty ("position", 0.41, 0.42);
 SetProperty ("align", "CENTER");
 SetProperty ("button.text", "Close");
+SetProperty ("button.ninepatch_width", 150);
+SetProperty ("button.ninepatch_height", 52);
