@@ -19,6 +19,7 @@
 
 #include "GameScreensTestSupport.h"
 #include "LayoutCheck.h"
+#include "editor/ScreenStageEditor.h"
 #include "screens/GameScreenServices.h"
 #include "ui/Localization.h"
 #include "ui/Screen.h"
@@ -96,7 +97,7 @@ protected:
         ScreenManager::PushScreen(screen, 0);
         RunUntilEntered(screen);
         if (screen->ui_set) screen->ui_set->RefreshLayouts();
-        for (int i = 0; i < 5; ++i) ScreenManager::Update(0.1f);
+        for (int i = 0; i < 40; ++i) ScreenManager::Update(0.1f);
         ScreenManager::Draw(0.016f);
         CloseBatch();
         std::vector<LayoutFault> faults = CheckScreenLayout(screen, size.width, size.height);
@@ -119,6 +120,7 @@ protected:
 
 TEST_F(ShippedLayoutCheck, EveryShippedScreenIsLaidOutCleanlyAtEverySize) {
     RegisterGameScreens();
+    RegisterEditorScreens();
     // The registered screens with the layouts they load; then a screen of its own for each layout no
     // registered screen loads (the screens the scripts make: the exit question, the gallery ...).
     std::vector<Screen*> screens;
@@ -140,6 +142,10 @@ TEST_F(ShippedLayoutCheck, EveryShippedScreenIsLaidOutCleanlyAtEverySize) {
         screens.push_back(s);
     }
     ASSERT_GT(screens.size(), 60u);
+    // The mod reload reloads every screen's layout and then goes on to the next screen: it is checked
+    // last, when no other screen is entered after it.
+    std::stable_partition(screens.begin(), screens.end(),
+                          [](Screen* s) { return strcmp(s->GetName(), "ApplyingMods") != 0; });
     std::vector<std::string> failures, known;
     for (Screen* s : screens) {
         for (const WindowSize& size : kSizes) {
