@@ -92,10 +92,10 @@ bool IsAncestor(UIComp* ancestor, UIComp* c) {
     return false;
 }
 
-// Visible, not faded out, with its features, all the way up.
+// Visible, not fading out (on a settled screen that is gone), with its features, all the way up.
 bool ShownInChain(UIComp* c) {
     for (UIComp* p = c; p; p = p->parent) {
-        if (!p->visible || !p->features_enabled || (p->fading && p->fading_akey <= 0)) return false;
+        if (!p->visible || !p->features_enabled || p->fading) return false;
         if (!(p->alpha > 0.02f)) return false;
     }
     return true;
@@ -362,7 +362,12 @@ private:
     std::string first_deep_;
 };
 
-bool NameMatches(const char* pattern, const std::string& name) { return strcmp(pattern, "*") == 0 || name == pattern; }
+// "*" matches any name, "Prefix*" any name starting with the prefix.
+bool NameMatches(const char* pattern, const std::string& name) {
+    const size_t n = strlen(pattern);
+    if (n > 0 && pattern[n - 1] == '*') return name.compare(0, n - 1, pattern, n - 1) == 0;
+    return name == pattern;
+}
 
 }  // namespace
 

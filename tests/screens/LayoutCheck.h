@@ -20,7 +20,8 @@ struct LayoutFault {
 };
 
 // A fault a screen shows on purpose (or one still to mend): the screen, the rule and the two
-// component names ("*" matches any; the pair matches either way round), with the reason.
+// component names ("*" matches any, "Name_*" any of that prefix; the pair matches either way round),
+// with the reason.
 struct LayoutAllowance {
     const char* screen;
     const char* rule;

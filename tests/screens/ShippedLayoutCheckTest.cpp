@@ -36,19 +36,45 @@ struct WindowSize {
 // The reference, a 4:3 monitor, a full-HD monitor and a tall phone held sideways.
 const WindowSize kSizes[] = {{1280, 720}, {1024, 768}, {1920, 1080}, {2340, 1080}};
 
+// The views of screens that show one part at a time, each reached by a message the screen answers.
+struct ScreenView {
+    const char* screen;
+    const char* key;
+    const char* value;
+};
+const ScreenView kViews[] = {
+    {"KvornMetagame", "SelectTab", "Missions"},
+    {"KvornMetagame", "SelectTab", "Cyberware"},
+    {"KvornMetagame", "SelectTab", "Weapons"},
+    {"KvornMetagame", "SelectTab", "System"},
+};
+
 // Faults a screen shows on purpose, each with its reason.
 const LayoutAllowance kDeliberate[] = {
-    {"", "", "", "", ""},
+    {"Credits", "outside-screen", "Line_*", "",
+     "the credits roll: their lines come up from below the screen and leave at the top"},
+    {"Credits", "uncovered", "", "", "the credits draw their dark backdrop over the whole UI area themselves"},
+    {"ModelViewer", "uncovered", "", "", "the model viewer clears the whole window to its background colour"},
+    {"ParticleEffectEditor", "uncovered", "", "",
+     "the effect editor clears the whole window before drawing the effect"},
+    {"KvornMetagame", "outside-parent", "ActSlot_*", "Tab_Missions",
+     "the story's acts stand in a column left of the Missions panel; they belong to the tab and slide with it"},
 };
 
 // Faults still to mend: reported by the check and printed, but not failing it.
 const LayoutAllowance kKnownFaults[] = {
-    {"", "", "", "", ""},
+    {"KvornSelectEnhancementsGrid", "no-layout", "", "",
+     "\"All enhancements\" pushes it and it has no layout: refused or given the enhancement list on the engine side"},
+    {"StageEditor", "outside-screen", "*", "",
+     "the editor's side panel starts half folded off the right edge: its tab row and title leave the screen"},
+    {"StageEditor", "outside-parent", "TogglePanel", "Editor", "the fold handle hangs outside the panel's left edge"},
+    {"ModelViewer", "outside-parent", "*", "panel",
+     "on a screen wider than 16:9 the side panel does not reach the right edge and its widest rows stick out"},
 };
 
 bool Allowed(const LayoutAllowance* table, size_t count, const std::string& screen, const LayoutFault& fault) {
     for (size_t i = 0; i < count; ++i)
-        if (table[i].screen[0] && LayoutAllowanceMatches(table[i], screen, fault)) return true;
+        if (LayoutAllowanceMatches(table[i], screen, fault)) return true;
     return false;
 }
 
@@ -101,6 +127,17 @@ protected:
         ScreenManager::Draw(0.016f);
         CloseBatch();
         std::vector<LayoutFault> faults = CheckScreenLayout(screen, size.width, size.height);
+        // Screens of several views are checked in each (a message the screen answers shows one).
+        for (const ScreenView& view : kViews) {
+            if (strcmp(view.screen, screen->GetName()) != 0) continue;
+            screen->OnScreenMessage(nullptr, view.key, view.value);
+            for (int i = 0; i < 40; ++i) ScreenManager::Update(0.1f);
+            for (LayoutFault& fault : CheckScreenLayout(screen, size.width, size.height)) {
+                fault.text += std::string(" (view ") + view.key + "=" + view.value + ")";
+                faults.push_back(fault);
+            }
+        }
+        // VQ_LAYOUT_DUMP=<screen> prints that screen's components as checked (to see why a fault is reported).
         const char* dump = getenv("VQ_LAYOUT_DUMP");
         if (dump && strcmp(dump, screen->GetName()) == 0 && screen->ui_set) {
             for (int i = 0; i < screen->ui_set->components.Count(); ++i) {
@@ -112,13 +149,19 @@ protected:
                        t, r - l, b - t, c->parent ? c->parent->name.Get() : "-");
             }
         }
-        ScreenManager::PopScreen(screen, false);
-        for (int i = 0; i < 40 && screen->in_stack; ++i) ScreenManager::Update(0.1f);
+        // Off again, with whatever it pushed (a popup, a tutorial): the next screen enters alone.
+        ScreenManagerData& m = ScreenManager::Data();
+        for (int i = 0; i < 40 && m.stack.Count() > 0; ++i) {
+            for (int j = m.stack.Count() - 1; j >= 0; --j) ScreenManager::PopScreen(m.stack[j], false);
+            ScreenManager::Update(0.1f);
+        }
         return faults;
     }
 };
 
 TEST_F(ShippedLayoutCheck, EveryShippedScreenIsLaidOutCleanlyAtEverySize) {
+    // The news screen loads its layout only where the product has news.
+    services_.product_features.insert("NEWS");
     RegisterGameScreens();
     RegisterEditorScreens();
     // The registered screens with the layouts they load; then a screen of its own for each layout no
@@ -201,7 +244,10 @@ TEST_F(ShippedLayoutCheck, BrokenLayoutsAreReportedNotFollowed) {
         "CreateComp (\"Button\", \"Right\");\n"
         "SetProperty (\"position\", 0.45, 0.2);\n"
         "CreateComp (\"Editbox\", \"Unsized\");\n"
-        "SetProperty (\"position\", 0.5, 0.5);\n"
+        "SetProperty (\"position\", 0.5, 0.9);\n"
+        "SetProperty (\"editbox.ninepatch_margin\", 0);\n"
+        "SetProperty (\"editbox.ninepatch_width\", 0);\n"
+        "SetProperty (\"editbox.ninepatch_height\", 0);\n"
         "CreateComp (\"Rectangle\", \"Level_0\");\n"
         "for i = 1, 1000 do\n"
         "    CreateComp (\"Rectangle\", \"Level_\" .. i);\n"

@@ -18,32 +18,32 @@ SetProperty ("scale_type", "STRETCH_TO_COVER_SCREEN");
 CreateComp ("Button", "SelectTab_System");
 SetProperty ("position", 0.14, 0.07);
 SetProperty ("align", "CENTER");
-SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
-SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
 SetProperty ("button.text", "System");
+SetProperty ("button.ninepatch_width", 236);
+SetProperty ("button.ninepatch_height", 56);
 
 CreateComp ("Button", "SelectTab_Missions");
 SetProperty ("position", 0.34, 0.07);
 SetProperty ("align", "CENTER");
-SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
-SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
 SetProperty ("button.text", "Missions");
+SetProperty ("button.ninepatch_width", 236);
+SetProperty ("button.ninepatch_height", 56);
 
 CreateComp ("Button", "SelectTab_Cyberware");
 SetProperty ("position", 0.54, 0.07);
 SetProperty ("align", "CENTER");
-SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
-SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
 SetProperty ("button.text", "Cyberware");
 SetProperty ("custom_draw", 1);
+SetProperty ("button.ninepatch_width", 236);
+SetProperty ("button.ninepatch_height", 56);
 
 CreateComp ("Button", "SelectTab_Weapons");
 SetProperty ("position", 0.74, 0.07);
 SetProperty ("align", "CENTER");
-SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
-SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
 SetProperty ("button.text", "Weapons");
 SetProperty ("custom_draw", 1);
+SetProperty ("button.ninepatch_width", 236);
+SetProperty ("button.ninepatch_height", 56);
 
 CreateComp ("Textbox", "CreditsAmount");
 SetProperty ("localize", 0);
@@ -520,30 +520,30 @@ SetProperty ("localize", 0);
 SetProperty ("parent", "Tab_Cyberware");
 SetProperty ("position", 0.26, 0.14);
 SetProperty ("align", "CENTER");
-SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
-SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
 SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
+SetProperty ("button.ninepatch_width", 300);
+SetProperty ("button.ninepatch_height", 56);
 
 CreateComp ("Button", "Research_HealthUpgrade1");
 SetProperty ("localize", 0);
 SetProperty ("parent", "Tab_Cyberware");
 SetProperty ("position", 0.26, 0.27);
 SetProperty ("align", "CENTER");
-SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
-SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
 SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
+SetProperty ("button.ninepatch_width", 300);
+SetProperty ("button.ninepatch_height", 56);
 
 CreateComp ("Button", "Research_MeleeDamage1");
 SetProperty ("localize", 0);
 SetProperty ("parent", "Tab_Cyberware");
 SetProperty ("position", 0.26, 0.40);
 SetProperty ("align", "CENTER");
-SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
-SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
 SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
+SetProperty ("button.ninepatch_width", 300);
+SetProperty ("button.ninepatch_height", 56);
 
 CreateComp ("Button", "EnhancementGrid");
 SetProperty ("parent", "Tab_Cyberware");

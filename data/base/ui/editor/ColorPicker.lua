@@ -17,88 +17,76 @@ SetProperty ("align", "CENTER");
 
 CreateComp ("Textbox", "Title");
 SetProperty ("parent", "Panel");
-SetProperty ("position_type", "RELATIVE_TO_SCREEN");
-SetProperty ("position", 0.0000, -0.2000);
+SetProperty ("position", 0.0000, -0.4364);
 SetProperty ("textbox.font", "ui/editor/fonts/small.mft");
 SetProperty ("textbox.text", "Select a colour");
 SetProperty ("align", "CENTER");
 
 CreateComp ("Textbox", "LabelRed");
 SetProperty ("parent", "Panel");
-SetProperty ("position_type", "RELATIVE_TO_SCREEN");
-SetProperty ("position", -0.1550, -0.1450);
+SetProperty ("position", -0.4313, -0.3164);
 SetProperty ("textbox.font", "ui/editor/fonts/small.mft");
 SetProperty ("textbox.text", "Red");
 
 CreateComp ("Slider", "SliderRed");
 SetProperty ("parent", "Panel");
-SetProperty ("position_type", "RELATIVE_TO_SCREEN");
-SetProperty ("position", 0.0000, -0.1300);
+SetProperty ("position", 0.0000, -0.2836);
 SetProperty ("align", "CENTER");
 SetProperty ("slider.padding", "8", "8");
 
 CreateComp ("Textbox", "LabelGreen");
 SetProperty ("parent", "Panel");
-SetProperty ("position_type", "RELATIVE_TO_SCREEN");
-SetProperty ("position", -0.1550, -0.0850);
+SetProperty ("position", -0.4313, -0.1855);
 SetProperty ("textbox.font", "ui/editor/fonts/small.mft");
 SetProperty ("textbox.text", "Green");
 
 CreateComp ("Slider", "SliderGreen");
 SetProperty ("parent", "Panel");
-SetProperty ("position_type", "RELATIVE_TO_SCREEN");
-SetProperty ("position", 0.0000, -0.0700);
+SetProperty ("position", 0.0000, -0.1527);
 SetProperty ("align", "CENTER");
 SetProperty ("slider.padding", "8", "8");
 
 CreateComp ("Textbox", "LabelBlue");
 SetProperty ("parent", "Panel");
-SetProperty ("position_type", "RELATIVE_TO_SCREEN");
-SetProperty ("position", -0.1550, -0.0250);
+SetProperty ("position", -0.4313, -0.0545);
 SetProperty ("textbox.font", "ui/editor/fonts/small.mft");
 SetProperty ("textbox.text", "Blue");
 
 CreateComp ("Slider", "SliderBlue");
 SetProperty ("parent", "Panel");
-SetProperty ("position_type", "RELATIVE_TO_SCREEN");
-SetProperty ("position", 0.0000, -0.0100);
+SetProperty ("position", 0.0000, -0.0218);
 SetProperty ("align", "CENTER");
 SetProperty ("slider.padding", "8", "8");
 
 CreateComp ("Textbox", "LabelAlpha");
 SetProperty ("parent", "Panel");
-SetProperty ("position_type", "RELATIVE_TO_SCREEN");
-SetProperty ("position", -0.1550, 0.0350);
+SetProperty ("position", -0.4313, 0.0764);
 SetProperty ("textbox.font", "ui/editor/fonts/small.mft");
 SetProperty ("textbox.text", "Alpha");
 
 CreateComp ("Slider", "SliderAlpha");
 SetProperty ("parent", "Panel");
-SetProperty ("position_type", "RELATIVE_TO_SCREEN");
-SetProperty ("position", 0.0000, 0.0500);
+SetProperty ("position", 0.0000, 0.1091);
 SetProperty ("align", "CENTER");
 SetProperty ("slider.padding", "8", "8");
 
 CreateComp ("Rectangle", "PreviewColor");
 SetProperty ("parent", "Panel");
-SetProperty ("position_type", "RELATIVE_TO_SCREEN");
-SetProperty ("position", 0.1000, -0.1300);
+SetProperty ("position", 0.2783, -0.2836);
 SetProperty ("interactive", 0);
 SetProperty ("rectangle.rect_width", 60);
 SetProperty ("rectangle.rect_height", 160);
 
 CreateComp ("Textbox", "HexCode");
 SetProperty ("parent", "Panel");
-SetProperty ("position_type", "RELATIVE_TO_SCREEN");
-SetProperty ("position", -0.1550, 0.1100);
+SetProperty ("position", -0.4313, 0.2400);
 SetProperty ("textbox.font", "ui/editor/fonts/small.mft");
 SetProperty ("textbox.text", "");
 SetProperty ("localize", 0);
 
 CreateComp ("Button", "Select");
 SetProperty ("parent", "Panel");
-SetProperty ("position_type", "RELATIVE_TO_SCREEN");
-SetProperty ("position", -0.0700, 0.1700);
+SetProperty ("position", -0.1948, 0.3709);
 SetProperty ("align", "CENTER");
 SetProperty ("button.font", "ui/editor/fonts/small.mft");
 SetProperty ("button.ninepatch_width", 130);
@@ -107,8 +95,7 @@ SetProperty ("button.text", "Select");
 
 CreateComp ("Button", "Cancel");
 SetProperty ("parent", "Panel");
-SetProperty ("position_type", "RELATIVE_TO_SCREEN");
-SetProperty ("position", 0.0700, 0.1700);
+SetProperty ("position", 0.1948, 0.3709);
 SetProperty ("align", "CENTER");
 SetProperty ("button.font", "ui/editor/fonts/small.mft");
 SetProperty ("button.ninepatch_width", 130);

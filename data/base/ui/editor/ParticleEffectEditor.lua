@@ -76,11 +76,11 @@ SetProperty ("button.text", "Save as");
 
 CreateComp ("Editbox", "EffectFilename");
 SetProperty ("position_type", "RELATIVE_TO_SCREEN");
-SetProperty ("position", 0.7900, 0.0300);
+SetProperty ("position", 0.7800, 0.0300);
 SetProperty ("align", "CENTER");
 SetProperty ("localize", 0);
 SetProperty ("editbox.font", "ui/editor/fonts/small.mft");
-SetProperty ("editbox.ninepatch_width", 300);
+SetProperty ("editbox.ninepatch_width", 280);
 SetProperty ("editbox.ninepatch_height", 28);
 SetProperty ("editbox.max_chars", 240);
 
