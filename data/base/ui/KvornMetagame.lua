@@ -699,50 +699,75 @@ CreateComp ("Button", "MainMenu");
 SetProperty ("parent", "Tab_System");
  SetProperty ("position", -0.3, -0.38);
 SetProperty ("align", "CENTER");
-SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
-SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
 SetProperty ("button.text", "Main menu");
+SetProperty ("button.ninepatch_width", 260);
+SetProperty ("button.ninepatch_height", 56);
 
 CreateComp ("Button", "SendEmail");
 SetProperty ("parent", "Tab_System");
  SetProperty ("position", -0.3, -0.24);
 SetProperty ("align", "CENTER");
-SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
-SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
 SetProperty ("button.text", "Support");
+SetProperty ("button.ninepatch_width", 260);
+SetProperty ("button.ninepatch_height", 56);
 
 -- The option screens.
 CreateComp ("Button", "Controls");
 SetProperty ("parent", "Tab_System");
  SetProperty ("position", -0.3, -0.06);
 SetProperty ("align", "CENTER");
-SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
-SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
 SetProperty ("button.text", "Controls");
+SetProperty ("button.ninepatch_width", 260);
+SetProperty ("button.ninepatch_height", 56);
 
 CreateComp ("Button", "DisplayOptions");
 SetProperty ("parent", "Tab_System");
  SetProperty ("position", -0.3, 0.08);
 SetProperty ("align", "CENTER");
-SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
-SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
 SetProperty ("button.text", "Display");
+SetProperty ("button.ninepatch_width", 260);
+SetProperty ("button.ninepatch_height", 56);
 
 CreateComp ("Button", "GameplayOptions");
 SetProperty ("parent", "Tab_System");
  SetProperty ("position", -0.3, 0.22);
 SetProperty ("align", "CENTER");
-SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
-SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
 SetProperty ("button.text", "Gameplay");
+SetProperty ("button.ninepatch_width", 260);
+SetProperty ("button.ninepatch_height", 56);
 
 CreateComp ("Button", "AudioOptions");
 SetProperty ("parent", "Tab_System");
  SetProperty ("position", -0.3, 0.36);
 SetProperty ("align", "CENTER");
-SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
-SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
 SetProperty ("button.text", "Audio");
+SetProperty ("button.ninepatch_width", 260);
+SetProperty ("button.ninepatch_height", 56);
+
+-- The middle column: the achievements, a rating of the game and the credits.
+CreateComp ("Button", "Achievements");
+SetProperty ("parent", "Tab_System");
+SetProperty ("position", -0.02, -0.38);
+SetProperty ("align", "CENTER");
+SetProperty ("button.ninepatch_width", 220);
+SetProperty ("button.ninepatch_height", 56);
+SetProperty ("button.text", "Achievements");
+
+CreateComp ("Button", "Feedback");
+SetProperty ("parent", "Tab_System");
+SetProperty ("position", -0.02, -0.24);
+SetProperty ("align", "CENTER");
+SetProperty ("button.ninepatch_width", 220);
+SetProperty ("button.ninepatch_height", 56);
+SetProperty ("button.text", "Rate the game");
+
+CreateComp ("Button", "Credits");
+SetProperty ("parent", "Tab_System");
+SetProperty ("position", -0.02, -0.06);
+SetProperty ("align", "CENTER");
+SetProperty ("button.ninepatch_width", 220);
+SetProperty ("button.ninepatch_height", 56);
+SetProperty ("button.text", "Credits");
 
 CreateComp ("Aligner", "Cheats");
 SetProperty ("parent", "Tab_System");
@@ -769,6 +794,11 @@ SetProperty ("parent", "Cheats");
 SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
 SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
 SetProperty ("button.text", "All medals");
+
+-- The developer's screen (the cheats show in developer mode only).
+CreateComp ("Button", "Developer");
+SetProperty ("parent", "Cheats");
+SetProperty ("button.text", "Developer");
 
 CreateComp ("Button", "CheatRemoveAllMedals");
 SetProperty ("parent", "Cheats");
