@@ -301,8 +301,8 @@ TEST_F(ScreenReachability, EveryPlayerScreenIsReachableFromTheMainMenu) {
     EXPECT_TRUE(unreachable.empty()) << "registered screens no player reaches from the main menu and not listed as "
                                         "developer screens: "
                                      << ::testing::PrintToString(unreachable);
-    EXPECT_TRUE(listed_but_reachable.empty()) << "listed as developer screens but a player reaches them: "
-                                              << ::testing::PrintToString(listed_but_reachable);
+    EXPECT_TRUE(listed_but_reachable.empty())
+        << "listed as developer screens but a player reaches them: " << ::testing::PrintToString(listed_but_reachable);
     for (const std::string& name : developer) EXPECT_TRUE(registered.count(name)) << name << " is not registered";
     ScreenManager::Shutdown();
     for (int i = 0; Screen* s = Screen::GetScreenByIndex(i); ++i) {

@@ -29,6 +29,8 @@ SetProperty ("button.bm_idle", "ui/gfx/button-9patch.png");
 SetProperty ("button.bm_over", "ui/gfx/button-9patch-over.png");
 SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
+SetProperty ("button.ninepatch_width", 104);
+SetProperty ("button.ninepatch_height", 76);
 
 CreateComp ("Button", "ITEM_1");
 SetProperty ("parent", "panel");
@@ -39,6 +41,8 @@ SetProperty ("button.bm_idle", "ui/gfx/button-9patch.png");
 SetProperty ("button.bm_over", "ui/gfx/button-9patch-over.png");
 SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
+SetProperty ("button.ninepatch_width", 104);
+SetProperty ("button.ninepatch_height", 76);
 
 CreateComp ("Button", "ITEM_2");
 SetProperty ("parent", "panel");
@@ -49,6 +53,8 @@ SetProperty ("button.bm_idle", "ui/gfx/button-9patch.png");
 SetProperty ("button.bm_over", "ui/gfx/button-9patch-over.png");
 SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
+SetProperty ("button.ninepatch_width", 104);
+SetProperty ("button.ninepatch_height", 76);
 
 CreateComp ("Button", "ITEM_3");
 SetProperty ("parent", "panel");
@@ -59,6 +65,8 @@ SetProperty ("button.bm_idle", "ui/gfx/button-9patch.png");
 SetProperty ("button.bm_over", "ui/gfx/button-9patch-over.png");
 SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
+SetProperty ("button.ninepatch_width", 104);
+SetProperty ("button.ninepatch_height", 76);
 
 CreateComp ("Button", "ITEM_4");
 SetProperty ("parent", "panel");
@@ -69,6 +77,8 @@ SetProperty ("button.bm_idle", "ui/gfx/button-9patch.png");
 SetProperty ("button.bm_over", "ui/gfx/button-9patch-over.png");
 SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
+SetProperty ("button.ninepatch_width", 104);
+SetProperty ("button.ninepatch_height", 76);
 
 CreateComp ("Button", "ITEM_5");
 SetProperty ("parent", "panel");
@@ -79,6 +89,8 @@ SetProperty ("button.bm_idle", "ui/gfx/button-9patch.png");
 SetProperty ("button.bm_over", "ui/gfx/button-9patch-over.png");
 SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
+SetProperty ("button.ninepatch_width", 104);
+SetProperty ("button.ninepatch_height", 76);
 
 CreateComp ("Button", "ITEM_6");
 SetProperty ("parent", "panel");
@@ -89,6 +101,8 @@ SetProperty ("button.bm_idle", "ui/gfx/button-9patch.png");
 SetProperty ("button.bm_over", "ui/gfx/button-9patch-over.png");
 SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
+SetProperty ("button.ninepatch_width", 104);
+SetProperty ("button.ninepatch_height", 76);
 
 CreateComp ("Button", "ITEM_7");
 SetProperty ("parent", "panel");
@@ -99,6 +113,8 @@ SetProperty ("button.bm_idle", "ui/gfx/button-9patch.png");
 SetProperty ("button.bm_over", "ui/gfx/button-9patch-over.png");
 SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
+SetProperty ("button.ninepatch_width", 104);
+SetProperty ("button.ninepatch_height", 76);
 
 CreateComp ("Button", "ITEM_8");
 SetProperty ("parent", "panel");
@@ -109,6 +125,8 @@ SetProperty ("button.bm_idle", "ui/gfx/button-9patch.png");
 SetProperty ("button.bm_over", "ui/gfx/button-9patch-over.png");
 SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
+SetProperty ("button.ninepatch_width", 104);
+SetProperty ("button.ninepatch_height", 76);
 
 CreateComp ("Button", "ITEM_9");
 SetProperty ("parent", "panel");
@@ -119,6 +137,8 @@ SetProperty ("button.bm_idle", "ui/gfx/button-9patch.png");
 SetProperty ("button.bm_over", "ui/gfx/button-9patch-over.png");
 SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
+SetProperty ("button.ninepatch_width", 104);
+SetProperty ("button.ninepatch_height", 76);
 
 CreateComp ("Button", "ITEM_10");
 SetProperty ("parent", "panel");
@@ -129,6 +149,8 @@ SetProperty ("button.bm_idle", "ui/gfx/button-9patch.png");
 SetProperty ("button.bm_over", "ui/gfx/button-9patch-over.png");
 SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
+SetProperty ("button.ninepatch_width", 104);
+SetProperty ("button.ninepatch_height", 76);
 
 CreateComp ("Button", "ITEM_11");
 SetProperty ("parent", "panel");
@@ -139,6 +161,8 @@ SetProperty ("button.bm_idle", "ui/gfx/button-9patch.png");
 SetProperty ("button.bm_over", "ui/gfx/button-9patch-over.png");
 SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
+SetProperty ("button.ninepatch_width", 104);
+SetProperty ("button.ninepatch_height", 76);
 
 CreateComp ("Button", "ITEM_12");
 SetProperty ("parent", "panel");
@@ -149,6 +173,8 @@ SetProperty ("button.bm_idle", "ui/gfx/button-9patch.png");
 SetProperty ("button.bm_over", "ui/gfx/button-9patch-over.png");
 SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
+SetProperty ("button.ninepatch_width", 104);
+SetProperty ("button.ninepatch_height", 76);
 
 CreateComp ("Button", "ITEM_13");
 SetProperty ("parent", "panel");
@@ -159,6 +185,8 @@ SetProperty ("button.bm_idle", "ui/gfx/button-9patch.png");
 SetProperty ("button.bm_over", "ui/gfx/button-9patch-over.png");
 SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
+SetProperty ("button.ninepatch_width", 104);
+SetProperty ("button.ninepatch_height", 76);
 
 CreateComp ("Button", "ITEM_14");
 SetProperty ("parent", "panel");
@@ -169,6 +197,8 @@ SetProperty ("button.bm_idle", "ui/gfx/button-9patch.png");
 SetProperty ("button.bm_over", "ui/gfx/button-9patch-over.png");
 SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
+SetProperty ("button.ninepatch_width", 104);
+SetProperty ("button.ninepatch_height", 76);
 
 CreateComp ("Button", "ITEM_15");
 SetProperty ("parent", "panel");
@@ -179,6 +209,8 @@ SetProperty ("button.bm_idle", "ui/gfx/button-9patch.png");
 SetProperty ("button.bm_over", "ui/gfx/button-9patch-over.png");
 SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
+SetProperty ("button.ninepatch_width", 104);
+SetProperty ("button.ninepatch_height", 76);
 
 CreateComp ("Button", "ITEM_16");
 SetProperty ("parent", "panel");
@@ -189,6 +221,8 @@ SetProperty ("button.bm_idle", "ui/gfx/button-9patch.png");
 SetProperty ("button.bm_over", "ui/gfx/button-9patch-over.png");
 SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
+SetProperty ("button.ninepatch_width", 104);
+SetProperty ("button.ninepatch_height", 76);
 
 CreateComp ("Button", "ITEM_17");
 SetProperty ("parent", "panel");
@@ -199,6 +233,8 @@ SetProperty ("button.bm_idle", "ui/gfx/button-9patch.png");
 SetProperty ("button.bm_over", "ui/gfx/button-9patch-over.png");
 SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
+SetProperty ("button.ninepatch_width", 104);
+SetProperty ("button.ninepatch_height", 76);
 
 CreateComp ("Button", "ITEM_18");
 SetProperty ("parent", "panel");
@@ -209,6 +245,8 @@ SetProperty ("button.bm_idle", "ui/gfx/button-9patch.png");
 SetProperty ("button.bm_over", "ui/gfx/button-9patch-over.png");
 SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
+SetProperty ("button.ninepatch_width", 104);
+SetProperty ("button.ninepatch_height", 76);
 
 CreateComp ("Button", "ITEM_19");
 SetProperty ("parent", "panel");
@@ -219,6 +257,8 @@ SetProperty ("button.bm_idle", "ui/gfx/button-9patch.png");
 SetProperty ("button.bm_over", "ui/gfx/button-9patch-over.png");
 SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
+SetProperty ("button.ninepatch_width", 104);
+SetProperty ("button.ninepatch_height", 76);
 
 CreateComp ("Button", "ITEM_20");
 SetProperty ("parent", "panel");
@@ -229,6 +269,8 @@ SetProperty ("button.bm_idle", "ui/gfx/button-9patch.png");
 SetProperty ("button.bm_over", "ui/gfx/button-9patch-over.png");
 SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
+SetProperty ("button.ninepatch_width", 104);
+SetProperty ("button.ninepatch_height", 76);
 
 CreateComp ("Button", "ITEM_21");
 SetProperty ("parent", "panel");
@@ -239,6 +281,8 @@ SetProperty ("button.bm_idle", "ui/gfx/button-9patch.png");
 SetProperty ("button.bm_over", "ui/gfx/button-9patch-over.png");
 SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
+SetProperty ("button.ninepatch_width", 104);
+SetProperty ("button.ninepatch_height", 76);
 
 CreateComp ("Button", "ITEM_22");
 SetProperty ("parent", "panel");
@@ -249,6 +293,8 @@ SetProperty ("button.bm_idle", "ui/gfx/button-9patch.png");
 SetProperty ("button.bm_over", "ui/gfx/button-9patch-over.png");
 SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
+SetProperty ("button.ninepatch_width", 104);
+SetProperty ("button.ninepatch_height", 76);
 
 CreateComp ("Button", "ITEM_23");
 SetProperty ("parent", "panel");
@@ -259,6 +305,8 @@ SetProperty ("button.bm_idle", "ui/gfx/button-9patch.png");
 SetProperty ("button.bm_over", "ui/gfx/button-9patch-over.png");
 SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
+SetProperty ("button.ninepatch_width", 104);
+SetProperty ("button.ninepatch_height", 76);
 
 CreateComp ("Image", "Icon");
 SetProperty ("parent", "panel");
