@@ -308,6 +308,7 @@ TEST_F(ScreenReachability, EveryPlayerScreenIsReachableFromTheMainMenu) {
     for (int i = 0; Screen* s = Screen::GetScreenByIndex(i); ++i) {
         delete s->ui_set;
         s->ui_set = nullptr;
+        s->preloaded = false;  // the next test preloads them again on its own Lua
     }
 }
 

@@ -214,6 +214,7 @@ TEST_F(ShippedLayoutCheck, EveryShippedScreenIsLaidOutCleanlyAtEverySize) {
     for (int i = 0; Screen* s = Screen::GetScreenByIndex(i); ++i) {
         delete s->ui_set;
         s->ui_set = nullptr;
+        s->preloaded = false;  // the next test preloads them again on its own Lua
     }
 }
 

@@ -669,20 +669,20 @@ SetProperty ("localize", 0);
 SetProperty ("parent", "Tab_Weapons");
 SetProperty ("position", 0.26, 0.27);
 SetProperty ("align", "CENTER");
-SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
-SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
 SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
+SetProperty ("button.ninepatch_width", 380);
+SetProperty ("button.ninepatch_height", 56);
 
 CreateComp ("Button", "Research_Abilities");
 SetProperty ("localize", 0);
 SetProperty ("parent", "Tab_Weapons");
 SetProperty ("position", 0.26, 0.40);
 SetProperty ("align", "CENTER");
-SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
-SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
 SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
+SetProperty ("button.ninepatch_width", 380);
+SetProperty ("button.ninepatch_height", 56);
 
 CreateComp ("Emitter", "WeaponsEmitter");
 SetProperty ("parent", "Tab_Weapons");
