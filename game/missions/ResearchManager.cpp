@@ -122,8 +122,20 @@ void ResearchManager::RefreshScreen(Screen* screen) {
         if (bought) {
             ScreenManager::SetCompText(component, "%s", name.c_str());
         } else if (!IsResearchAvailable(id)) {
-            ScreenManager::SetCompText(component, "%s |img src='ui/gfx/lock.png' scale=0.6| %s", name.c_str(),
-                                       KvornGame::FormatMedalCount(GetMedalRequirement(id, 0)).c_str());
+            // What it waits for: the medals, or (with the medals there, or none asked) the research before it;
+            // a lock beside "0 medals" told the player nothing.
+            const char* before = node->GetValue("prerequisite");
+            const bool medals_met =
+                !node->GetValue("medal_requirement") || GetMedalRequirement(id, 0) <= Meta().GetTotalMedals();
+            if (medals_met && before && *before && !IsFeatureEnabled(before)) {
+                DMNode* prerequisite = Find(before);
+                const char* named = prerequisite ? prerequisite->GetValue("name") : nullptr;
+                ScreenManager::SetCompText(component, "%s |img src='ui/gfx/lock.png' scale=0.6| %s", name.c_str(),
+                                           MetaText::Translated(named ? named : before).c_str());
+            } else {
+                ScreenManager::SetCompText(component, "%s |img src='ui/gfx/lock.png' scale=0.6| %s", name.c_str(),
+                                           KvornGame::FormatMedalCount(GetMedalRequirement(id, 0)).c_str());
+            }
         } else {
             const char* cost = LocalizationManager::LocalizeNumber(GetResearchCost(id));
             ScreenManager::SetCompText(component, "%s |img src='ui/gfx/credits.png' scale=0.8|%s", name.c_str(),

@@ -537,7 +537,8 @@ void KvornSelectFiremode::OnUpdate(float dt) {
     if (!ui.edit_mode)
         if (UIComp* panel = GetComp("panel")) {
             const float aspect = ui.ui_height > 0 ? (float)ui.ui_width / (float)ui.ui_height : 1.7777778f;
-            panel->position_offset[0] += 0.15f * Clamp(aspect - 1.7777778f, 0.0f, 2.0f);
+            // Set, not added to: added every frame, the panel drifted off the right of a wide window.
+            panel->position_offset[0] = 0.15f * Clamp(aspect - 1.7777778f, 0.0f, 2.0f);
         }
     flip_time += dt * (flipping ? 7.0f : 5.0f);
     if (flipping && flip_time >= 1.0f) {

@@ -171,7 +171,9 @@ void MetagameTabSystem::OnClick(UIComp* component) {
         FrameworkScreens::PushScreenByName("Achievements", 0);
         return;
     }
-    for (const char* options : {"Controls", "DisplayOptions", "GameplayOptions", "AudioOptions"}) {
+    // The options, the credits and (its button shows in developer mode only) the developer's screen.
+    for (const char* options :
+         {"Controls", "DisplayOptions", "GameplayOptions", "AudioOptions", "Credits", "Developer"}) {
         if (strcmp(id, options) == 0) {
             FrameworkScreens::PushScreenByName(options, 0);
             return;

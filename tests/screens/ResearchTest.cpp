@@ -150,7 +150,10 @@ TEST_F(ResearchTest, TheButtonsSayPriceLockOrNameAndHideOnceBought) {
     UIComp* cost = shoptest::AddButton(&hub, "Research_HealthUpgrade1");
     UIComp* locked = shoptest::AddButton(&hub, "Research_Abilities");
     UIComp* unknown = shoptest::AddButton(&hub, "Research_Nothing");
+    UIComp* waiting = shoptest::AddButton(&hub, "Research_WeaponMods");
     Research().RefreshScreen(&hub);
+    // Locked by the research before it (no medals asked): the lock names that research, not "0 medals".
+    EXPECT_EQ(shoptest::TextOf(waiting), "Weapon mods |img src='ui/gfx/lock.png' scale=0.6| Cyberware lab");
     EXPECT_EQ(shoptest::TextOf(cost), "Health |img src='ui/gfx/credits.png' scale=0.8|700");
     EXPECT_EQ(shoptest::TextOf(locked),
               "Abilities |img src='ui/gfx/lock.png' scale=0.6| " + KvornGame::FormatMedalCount(6));

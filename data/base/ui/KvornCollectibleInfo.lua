@@ -7,6 +7,7 @@ SetProperty ("position", 0, 0);
 SetProperty ("color", 0, 0, 0, 0.6);
 SetProperty ("rectangle.rect_width", 1280);
 SetProperty ("rectangle.rect_height", 720);
+SetProperty ("scale_type", "STRETCH_TO_COVER_SCREEN");
 
 CreateComp ("NinePatch", "panel");
 SetProperty ("ninepatch.client_size", 600, 340);
@@ -52,9 +53,13 @@ SetProperty ("parent", "panel");
 SetProperty ("localize", 0);
 SetProperty ("position", -0.2, 0.36);
 SetProperty ("align", "CENTER");
+SetProperty ("button.ninepatch_width", 220);
+SetProperty ("button.ninepatch_height", 56);
 
 CreateComp ("Button", "OK");
 SetProperty ("parent", "panel");
 SetProperty ("position", 0.24, 0.36);
 SetProperty ("align", "CENTER");
 SetProperty ("button.text", "OK");
+SetProperty ("button.ninepatch_width", 160);
+SetProperty ("button.ninepatch_height", 56);

@@ -21,6 +21,8 @@ SetProperty ("parent", "Panel");
 SetProperty ("position", -0.1, -0.34);
 SetProperty ("editbox.font", "fonts/medium.mft");
 SetProperty ("editbox.max_chars", 200);
+SetProperty ("editbox.ninepatch_width", 420);
+SetProperty ("editbox.ninepatch_height", 40);
 
 CreateComp ("Textbox", "DescLabel");
 SetProperty ("parent", "Panel");
@@ -32,6 +34,8 @@ SetProperty ("parent", "Panel");
 SetProperty ("position", -0.1, -0.24);
 SetProperty ("editbox.font", "fonts/medium.mft");
 SetProperty ("editbox.max_chars", 1000);
+SetProperty ("editbox.ninepatch_width", 420);
+SetProperty ("editbox.ninepatch_height", 40);
 
 CreateComp ("Textbox", "LocationLabel");
 SetProperty ("parent", "Panel");
@@ -43,6 +47,8 @@ SetProperty ("parent", "Panel");
 SetProperty ("position", -0.1, -0.14);
 SetProperty ("editbox.font", "fonts/medium.mft");
 SetProperty ("editbox.max_chars", 200);
+SetProperty ("editbox.ninepatch_width", 420);
+SetProperty ("editbox.ninepatch_height", 40);
 
 CreateComp ("Textbox", "MainObjectiveLabel");
 SetProperty ("parent", "Panel");
@@ -54,6 +60,8 @@ SetProperty ("parent", "Panel");
 SetProperty ("position", -0.1, -0.04);
 SetProperty ("editbox.font", "fonts/medium.mft");
 SetProperty ("editbox.max_chars", 200);
+SetProperty ("editbox.ninepatch_width", 420);
+SetProperty ("editbox.ninepatch_height", 40);
 
 CreateComp ("Textbox", "MedalsLabel");
 SetProperty ("parent", "Panel");
@@ -65,27 +73,37 @@ SetProperty ("parent", "Panel");
 SetProperty ("position", -0.1, 0.06);
 SetProperty ("editbox.font", "fonts/medium.mft");
 SetProperty ("editbox.max_chars", 200);
+SetProperty ("editbox.ninepatch_width", 420);
+SetProperty ("editbox.ninepatch_height", 40);
 
 CreateComp ("Editbox", "eb_Medals_1");
 SetProperty ("parent", "Panel");
 SetProperty ("position", -0.1, 0.14);
 SetProperty ("editbox.font", "fonts/medium.mft");
 SetProperty ("editbox.max_chars", 200);
+SetProperty ("editbox.ninepatch_width", 420);
+SetProperty ("editbox.ninepatch_height", 40);
 
 CreateComp ("Editbox", "eb_Medals_2");
 SetProperty ("parent", "Panel");
 SetProperty ("position", -0.1, 0.22);
 SetProperty ("editbox.font", "fonts/medium.mft");
 SetProperty ("editbox.max_chars", 200);
+SetProperty ("editbox.ninepatch_width", 420);
+SetProperty ("editbox.ninepatch_height", 40);
 
 CreateComp ("Editbox", "eb_Medals_3");
 SetProperty ("parent", "Panel");
 SetProperty ("position", -0.1, 0.30);
 SetProperty ("editbox.font", "fonts/medium.mft");
 SetProperty ("editbox.max_chars", 200);
+SetProperty ("editbox.ninepatch_width", 420);
+SetProperty ("editbox.ninepatch_height", 40);
 
 CreateComp ("Button", "OK");
 SetProperty ("parent", "Panel");
-SetProperty ("position", 0, 0.42);
+SetProperty ("position", 0, 0.44);
 SetProperty ("align", "CENTER");
 SetProperty ("button.text", "OK");
+SetProperty ("button.ninepatch_width", 200);
+SetProperty ("button.ninepatch_height", 44);

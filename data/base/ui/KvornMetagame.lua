@@ -12,37 +12,38 @@ SetProperty ("position", 0, 0);
 SetProperty ("color", 0.06, 0.07, 0.09, 1);
 SetProperty ("rectangle.rect_width", 1280);
 SetProperty ("rectangle.rect_height", 720);
+SetProperty ("scale_type", "STRETCH_TO_COVER_SCREEN");
 
 -- The tab buttons along the top.
 CreateComp ("Button", "SelectTab_System");
 SetProperty ("position", 0.14, 0.07);
 SetProperty ("align", "CENTER");
-SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
-SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
 SetProperty ("button.text", "System");
+SetProperty ("button.ninepatch_width", 236);
+SetProperty ("button.ninepatch_height", 56);
 
 CreateComp ("Button", "SelectTab_Missions");
 SetProperty ("position", 0.34, 0.07);
 SetProperty ("align", "CENTER");
-SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
-SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
 SetProperty ("button.text", "Missions");
+SetProperty ("button.ninepatch_width", 236);
+SetProperty ("button.ninepatch_height", 56);
 
 CreateComp ("Button", "SelectTab_Cyberware");
 SetProperty ("position", 0.54, 0.07);
 SetProperty ("align", "CENTER");
-SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
-SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
 SetProperty ("button.text", "Cyberware");
 SetProperty ("custom_draw", 1);
+SetProperty ("button.ninepatch_width", 236);
+SetProperty ("button.ninepatch_height", 56);
 
 CreateComp ("Button", "SelectTab_Weapons");
 SetProperty ("position", 0.74, 0.07);
 SetProperty ("align", "CENTER");
-SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
-SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
 SetProperty ("button.text", "Weapons");
 SetProperty ("custom_draw", 1);
+SetProperty ("button.ninepatch_width", 236);
+SetProperty ("button.ninepatch_height", 56);
 
 CreateComp ("Textbox", "CreditsAmount");
 SetProperty ("localize", 0);
@@ -519,30 +520,30 @@ SetProperty ("localize", 0);
 SetProperty ("parent", "Tab_Cyberware");
 SetProperty ("position", 0.26, 0.14);
 SetProperty ("align", "CENTER");
-SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
-SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
 SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
+SetProperty ("button.ninepatch_width", 300);
+SetProperty ("button.ninepatch_height", 56);
 
 CreateComp ("Button", "Research_HealthUpgrade1");
 SetProperty ("localize", 0);
 SetProperty ("parent", "Tab_Cyberware");
 SetProperty ("position", 0.26, 0.27);
 SetProperty ("align", "CENTER");
-SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
-SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
 SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
+SetProperty ("button.ninepatch_width", 300);
+SetProperty ("button.ninepatch_height", 56);
 
 CreateComp ("Button", "Research_MeleeDamage1");
 SetProperty ("localize", 0);
 SetProperty ("parent", "Tab_Cyberware");
 SetProperty ("position", 0.26, 0.40);
 SetProperty ("align", "CENTER");
-SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
-SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
 SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
+SetProperty ("button.ninepatch_width", 300);
+SetProperty ("button.ninepatch_height", 56);
 
 CreateComp ("Button", "EnhancementGrid");
 SetProperty ("parent", "Tab_Cyberware");
@@ -668,20 +669,20 @@ SetProperty ("localize", 0);
 SetProperty ("parent", "Tab_Weapons");
 SetProperty ("position", 0.26, 0.27);
 SetProperty ("align", "CENTER");
-SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
-SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
 SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
+SetProperty ("button.ninepatch_width", 380);
+SetProperty ("button.ninepatch_height", 56);
 
 CreateComp ("Button", "Research_Abilities");
 SetProperty ("localize", 0);
 SetProperty ("parent", "Tab_Weapons");
 SetProperty ("position", 0.26, 0.40);
 SetProperty ("align", "CENTER");
-SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
-SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
 SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
+SetProperty ("button.ninepatch_width", 380);
+SetProperty ("button.ninepatch_height", 56);
 
 CreateComp ("Emitter", "WeaponsEmitter");
 SetProperty ("parent", "Tab_Weapons");
@@ -698,50 +699,75 @@ CreateComp ("Button", "MainMenu");
 SetProperty ("parent", "Tab_System");
  SetProperty ("position", -0.3, -0.38);
 SetProperty ("align", "CENTER");
-SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
-SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
 SetProperty ("button.text", "Main menu");
+SetProperty ("button.ninepatch_width", 260);
+SetProperty ("button.ninepatch_height", 56);
 
 CreateComp ("Button", "SendEmail");
 SetProperty ("parent", "Tab_System");
  SetProperty ("position", -0.3, -0.24);
 SetProperty ("align", "CENTER");
-SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
-SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
 SetProperty ("button.text", "Support");
+SetProperty ("button.ninepatch_width", 260);
+SetProperty ("button.ninepatch_height", 56);
 
 -- The option screens.
 CreateComp ("Button", "Controls");
 SetProperty ("parent", "Tab_System");
  SetProperty ("position", -0.3, -0.06);
 SetProperty ("align", "CENTER");
-SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
-SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
 SetProperty ("button.text", "Controls");
+SetProperty ("button.ninepatch_width", 260);
+SetProperty ("button.ninepatch_height", 56);
 
 CreateComp ("Button", "DisplayOptions");
 SetProperty ("parent", "Tab_System");
  SetProperty ("position", -0.3, 0.08);
 SetProperty ("align", "CENTER");
-SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
-SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
 SetProperty ("button.text", "Display");
+SetProperty ("button.ninepatch_width", 260);
+SetProperty ("button.ninepatch_height", 56);
 
 CreateComp ("Button", "GameplayOptions");
 SetProperty ("parent", "Tab_System");
  SetProperty ("position", -0.3, 0.22);
 SetProperty ("align", "CENTER");
-SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
-SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
 SetProperty ("button.text", "Gameplay");
+SetProperty ("button.ninepatch_width", 260);
+SetProperty ("button.ninepatch_height", 56);
 
 CreateComp ("Button", "AudioOptions");
 SetProperty ("parent", "Tab_System");
  SetProperty ("position", -0.3, 0.36);
 SetProperty ("align", "CENTER");
-SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
-SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
 SetProperty ("button.text", "Audio");
+SetProperty ("button.ninepatch_width", 260);
+SetProperty ("button.ninepatch_height", 56);
+
+-- The middle column: the achievements, a rating of the game and the credits.
+CreateComp ("Button", "Achievements");
+SetProperty ("parent", "Tab_System");
+SetProperty ("position", -0.02, -0.38);
+SetProperty ("align", "CENTER");
+SetProperty ("button.ninepatch_width", 220);
+SetProperty ("button.ninepatch_height", 56);
+SetProperty ("button.text", "Achievements");
+
+CreateComp ("Button", "Feedback");
+SetProperty ("parent", "Tab_System");
+SetProperty ("position", -0.02, -0.24);
+SetProperty ("align", "CENTER");
+SetProperty ("button.ninepatch_width", 220);
+SetProperty ("button.ninepatch_height", 56);
+SetProperty ("button.text", "Rate the game");
+
+CreateComp ("Button", "Credits");
+SetProperty ("parent", "Tab_System");
+SetProperty ("position", -0.02, -0.06);
+SetProperty ("align", "CENTER");
+SetProperty ("button.ninepatch_width", 220);
+SetProperty ("button.ninepatch_height", 56);
+SetProperty ("button.text", "Credits");
 
 CreateComp ("Aligner", "Cheats");
 SetProperty ("parent", "Tab_System");
@@ -768,6 +794,11 @@ SetProperty ("parent", "Cheats");
 SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
 SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
 SetProperty ("button.text", "All medals");
+
+-- The developer's screen (the cheats show in developer mode only).
+CreateComp ("Button", "Developer");
+SetProperty ("parent", "Cheats");
+SetProperty ("button.text", "Developer");
 
 CreateComp ("Button", "CheatRemoveAllMedals");
 SetProperty ("parent", "Cheats");

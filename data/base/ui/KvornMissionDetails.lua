@@ -9,6 +9,7 @@ SetProperty ("position", 0, 0);
 SetProperty ("color", 0, 0, 0, 0.7);
 SetProperty ("rectangle.rect_width", 1280);
 SetProperty ("rectangle.rect_height", 720);
+SetProperty ("scale_type", "STRETCH_TO_COVER_SCREEN");
 
 CreateComp ("NinePatch", "panel");
 SetProperty ("ninepatch.client_size", 1000, 560);
@@ -132,6 +133,6 @@ CreateComp ("Button", "Close");
 SetProperty ("parent", "panel");
 SetProperty ("position", -0.36, 0.4);
 SetProperty ("align", "CENTER");
-SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
-SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
 SetProperty ("button.text", "Back");
+SetProperty ("button.ninepatch_width", 200);
+SetProperty ("button.ninepatch_height", 52);

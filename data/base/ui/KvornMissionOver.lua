@@ -9,6 +9,7 @@ SetProperty ("position", 0, 0);
 SetProperty ("color", 0, 0, 0, 1);
 SetProperty ("rectangle.rect_width", 1280);
 SetProperty ("rectangle.rect_height", 720);
+SetProperty ("scale_type", "STRETCH_TO_COVER_SCREEN");
 
 CreateComp ("Textbox", "MissionResult");
 SetProperty ("localize", 0);
@@ -111,17 +112,17 @@ CreateComp ("Button", "Continue");
 SetProperty ("parent", "ninepatch_button_panel");
 SetProperty ("position", 0.28, 0);
 SetProperty ("align", "CENTER");
-SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
-SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
 SetProperty ("button.text", "Continue");
+SetProperty ("button.ninepatch_width", 280);
+SetProperty ("button.ninepatch_height", 60);
 
 CreateComp ("Button", "ContinueToSecret");
 SetProperty ("parent", "ninepatch_button_panel");
 SetProperty ("position", 0.28, 0);
 SetProperty ("align", "CENTER");
-SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
-SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
 SetProperty ("button.text", "Secret level");
+SetProperty ("button.ninepatch_width", 280);
+SetProperty ("button.ninepatch_height", 60);
 
 CreateComp ("Aligner", "aligner_tweaks");
 SetProperty ("parent", "ninepatch_button_panel");
@@ -129,6 +130,6 @@ SetProperty ("position", -0.28, 0);
 
 CreateComp ("Button", "Retry");
 SetProperty ("parent", "aligner_tweaks");
-SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
-SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
 SetProperty ("button.text", "Retry");
+SetProperty ("button.ninepatch_width", 280);
+SetProperty ("button.ninepatch_height", 60);

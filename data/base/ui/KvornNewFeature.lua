@@ -9,9 +9,10 @@ SetProperty ("position", 0, 0);
 SetProperty ("color", 0, 0, 0, 0.6);
 SetProperty ("rectangle.rect_width", 1280);
 SetProperty ("rectangle.rect_height", 720);
+SetProperty ("scale_type", "STRETCH_TO_COVER_SCREEN");
 
 CreateComp ("NinePatch", "panel");
-SetProperty ("ninepatch.client_size", 480, 300);
+SetProperty ("ninepatch.client_size", 480, 340);
 SetProperty ("position", 0.5, 0.5);
 SetProperty ("align", "CENTER");
 
@@ -29,6 +30,8 @@ SetProperty ("align", "CENTER");
 SetProperty ("interactive", 0);
 SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
+SetProperty ("button.ninepatch_width", 112);
+SetProperty ("button.ninepatch_height", 112);
 
 CreateComp ("Emitter", "emitter");
 SetProperty ("parent", "panel");

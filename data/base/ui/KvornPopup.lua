@@ -8,6 +8,7 @@ SetProperty ("position", 0, 0);
 SetProperty ("color", 0, 0, 0, 0.6);
 SetProperty ("rectangle.rect_width", 1280);
 SetProperty ("rectangle.rect_height", 720);
+SetProperty ("scale_type", "STRETCH_TO_COVER_SCREEN");
 
 CreateComp ("NinePatch", "panel");
 SetProperty ("ninepatch.client_size", 520, 260);
@@ -32,6 +33,8 @@ SetProperty ("parent", "panel");
 SetProperty ("position", -0.25, 0.3);
 SetProperty ("align", "CENTER");
 SetProperty ("button.text", "OK");
+SetProperty ("button.ninepatch_width", 124);
+SetProperty ("button.ninepatch_height", 56);
 
 CreateComp ("Button", "Cancel");
 SetProperty ("parent", "panel");
@@ -39,6 +42,8 @@ SetProperty ("position", 0, 0.3);
 SetProperty ("align", "CENTER");
 SetProperty ("button.text", "Cancel");
 SetProperty ("visible", false);
+SetProperty ("button.ninepatch_width", 124);
+SetProperty ("button.ninepatch_height", 56);
 
 CreateComp ("Button", "Quit");
 SetProperty ("parent", "panel");
@@ -46,3 +51,5 @@ SetProperty ("position", 0.25, 0.3);
 SetProperty ("align", "CENTER");
 SetProperty ("button.text", "Quit");
 SetProperty ("visible", false);
+SetProperty ("button.ninepatch_width", 124);
+SetProperty ("button.ninepatch_height", 56);

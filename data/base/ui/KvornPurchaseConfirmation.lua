@@ -8,6 +8,7 @@ SetProperty ("position", 0, 0);
 SetProperty ("color", 0, 0, 0, 0.6);
 SetProperty ("rectangle.rect_width", 1280);
 SetProperty ("rectangle.rect_height", 720);
+SetProperty ("scale_type", "STRETCH_TO_COVER_SCREEN");
 
 CreateComp ("NinePatch", "panel");
 SetProperty ("ninepatch.client_size", 560, 300);
@@ -55,9 +56,13 @@ SetProperty ("localize", 0);
 SetProperty ("position", -0.2, 0.34);
 SetProperty ("align", "CENTER");
 SetProperty ("button.text", "Purchase");
+SetProperty ("button.ninepatch_width", 220);
+SetProperty ("button.ninepatch_height", 56);
 
 CreateComp ("Button", "Cancel");
 SetProperty ("parent", "panel");
 SetProperty ("position", 0.2, 0.34);
 SetProperty ("align", "CENTER");
 SetProperty ("button.text", "Cancel");
+SetProperty ("button.ninepatch_width", 220);
+SetProperty ("button.ninepatch_height", 56);

@@ -7,6 +7,7 @@ SetProperty ("color", 0, 0, 0, 0.7);
 SetProperty ("rectangle.rect_width", 1280);
 SetProperty ("rectangle.rect_height", 720);
 SetProperty ("interactive", 0);
+SetProperty ("scale_type", "STRETCH_TO_COVER_SCREEN");
 
 CreateComp ("NinePatch", "panel");
 SetProperty ("ninepatch.client_size", 640, 440);
@@ -106,15 +107,21 @@ SetProperty ("parent", "panel");
 SetProperty ("position", -0.22, 0.38);
 SetProperty ("align", "CENTER");
 SetProperty ("button.text", "Rate");
+SetProperty ("button.ninepatch_width", 260);
+SetProperty ("button.ninepatch_height", 56);
 
 CreateComp ("Button", "SendEmail");
 SetProperty ("parent", "panel");
 SetProperty ("position", -0.22, 0.38);
 SetProperty ("align", "CENTER");
 SetProperty ("button.text", "Write to us");
+SetProperty ("button.ninepatch_width", 260);
+SetProperty ("button.ninepatch_height", 56);
 
 CreateComp ("Button", "OK");
 SetProperty ("parent", "panel");
 SetProperty ("position", 0.22, 0.38);
 SetProperty ("align", "CENTER");
 SetProperty ("button.text", "OK");
+SetProperty ("button.ninepatch_width", 260);
+SetProperty ("button.ninepatch_height", 56);

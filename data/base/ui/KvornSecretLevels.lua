@@ -7,6 +7,7 @@ SetProperty ("color", 0, 0, 0, 0.8);
 SetProperty ("rectangle.rect_width", 1280);
 SetProperty ("rectangle.rect_height", 720);
 SetProperty ("interactive", 0);
+SetProperty ("scale_type", "STRETCH_TO_COVER_SCREEN");
 
 CreateComp ("NinePatch", "panel");
 SetProperty ("ninepatch.client_size", 720, 300);

@@ -3,11 +3,21 @@
 
 -- using default named events script 'ui/KvornSelectEnhancementsGridAbilityMods-events.lua'
 
+-- The screen covers the screen: an opaque backdrop under everything (nothing below is drawn).
+CreateComp ("Rectangle", "Backdrop");
+SetProperty ("interactive", 0);
+SetProperty ("position", 0, 0);
+SetProperty ("color", 0.06, 0.07, 0.09, 1);
+SetProperty ("rectangle.rect_width", 1280);
+SetProperty ("rectangle.rect_height", 720);
+SetProperty ("scale_type", "STRETCH_TO_COVER_SCREEN");
+
 CreateComp ("Rectangle", "fader");
 SetProperty ("position", 0, 0);
 SetProperty ("color", 0, 0, 0, 0.7);
 SetProperty ("rectangle.rect_width", 1280);
 SetProperty ("rectangle.rect_height", 720);
+SetProperty ("scale_type", "STRETCH_TO_COVER_SCREEN");
 
 CreateComp ("NinePatch", "panel");
 SetProperty ("ninepatch.client_size", 980, 600);
@@ -27,6 +37,8 @@ SetProperty ("button.bm_idle", "ui/gfx/button-9patch.png");
 SetProperty ("button.bm_over", "ui/gfx/button-9patch-over.png");
 SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
+SetProperty ("button.ninepatch_width", 104);
+SetProperty ("button.ninepatch_height", 96);
 
 CreateComp ("Button", "Enhancement_1");
 SetProperty ("localize", 0);
@@ -37,6 +49,8 @@ SetProperty ("button.bm_idle", "ui/gfx/button-9patch.png");
 SetProperty ("button.bm_over", "ui/gfx/button-9patch-over.png");
 SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
+SetProperty ("button.ninepatch_width", 104);
+SetProperty ("button.ninepatch_height", 96);
 
 CreateComp ("Button", "Enhancement_2");
 SetProperty ("localize", 0);
@@ -47,6 +61,8 @@ SetProperty ("button.bm_idle", "ui/gfx/button-9patch.png");
 SetProperty ("button.bm_over", "ui/gfx/button-9patch-over.png");
 SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
+SetProperty ("button.ninepatch_width", 104);
+SetProperty ("button.ninepatch_height", 96);
 
 CreateComp ("Button", "Enhancement_3");
 SetProperty ("localize", 0);
@@ -57,6 +73,8 @@ SetProperty ("button.bm_idle", "ui/gfx/button-9patch.png");
 SetProperty ("button.bm_over", "ui/gfx/button-9patch-over.png");
 SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
+SetProperty ("button.ninepatch_width", 104);
+SetProperty ("button.ninepatch_height", 96);
 
 CreateComp ("Button", "Enhancement_4");
 SetProperty ("localize", 0);
@@ -67,6 +85,8 @@ SetProperty ("button.bm_idle", "ui/gfx/button-9patch.png");
 SetProperty ("button.bm_over", "ui/gfx/button-9patch-over.png");
 SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
+SetProperty ("button.ninepatch_width", 104);
+SetProperty ("button.ninepatch_height", 96);
 
 CreateComp ("Button", "Enhancement_5");
 SetProperty ("localize", 0);
@@ -77,6 +97,8 @@ SetProperty ("button.bm_idle", "ui/gfx/button-9patch.png");
 SetProperty ("button.bm_over", "ui/gfx/button-9patch-over.png");
 SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
+SetProperty ("button.ninepatch_width", 104);
+SetProperty ("button.ninepatch_height", 96);
 
 CreateComp ("Button", "Enhancement_6");
 SetProperty ("localize", 0);
@@ -87,6 +109,8 @@ SetProperty ("button.bm_idle", "ui/gfx/button-9patch.png");
 SetProperty ("button.bm_over", "ui/gfx/button-9patch-over.png");
 SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
+SetProperty ("button.ninepatch_width", 104);
+SetProperty ("button.ninepatch_height", 96);
 
 CreateComp ("Button", "Enhancement_7");
 SetProperty ("localize", 0);
@@ -97,6 +121,8 @@ SetProperty ("button.bm_idle", "ui/gfx/button-9patch.png");
 SetProperty ("button.bm_over", "ui/gfx/button-9patch-over.png");
 SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
+SetProperty ("button.ninepatch_width", 104);
+SetProperty ("button.ninepatch_height", 96);
 
 CreateComp ("Button", "Enhancement_8");
 SetProperty ("localize", 0);
@@ -107,6 +133,8 @@ SetProperty ("button.bm_idle", "ui/gfx/button-9patch.png");
 SetProperty ("button.bm_over", "ui/gfx/button-9patch-over.png");
 SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
+SetProperty ("button.ninepatch_width", 104);
+SetProperty ("button.ninepatch_height", 96);
 
 CreateComp ("Button", "Enhancement_9");
 SetProperty ("localize", 0);
@@ -117,6 +145,8 @@ SetProperty ("button.bm_idle", "ui/gfx/button-9patch.png");
 SetProperty ("button.bm_over", "ui/gfx/button-9patch-over.png");
 SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
+SetProperty ("button.ninepatch_width", 104);
+SetProperty ("button.ninepatch_height", 96);
 
 CreateComp ("Button", "Enhancement_10");
 SetProperty ("localize", 0);
@@ -127,6 +157,8 @@ SetProperty ("button.bm_idle", "ui/gfx/button-9patch.png");
 SetProperty ("button.bm_over", "ui/gfx/button-9patch-over.png");
 SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
+SetProperty ("button.ninepatch_width", 104);
+SetProperty ("button.ninepatch_height", 96);
 
 CreateComp ("Button", "Enhancement_11");
 SetProperty ("localize", 0);
@@ -137,6 +169,8 @@ SetProperty ("button.bm_idle", "ui/gfx/button-9patch.png");
 SetProperty ("button.bm_over", "ui/gfx/button-9patch-over.png");
 SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
+SetProperty ("button.ninepatch_width", 104);
+SetProperty ("button.ninepatch_height", 96);
 
 CreateComp ("Rectangle", "InstalledEnhancementsGroup");
 SetProperty ("parent", "panel");
@@ -155,6 +189,8 @@ SetProperty ("button.bm_idle", "ui/gfx/button-9patch.png");
 SetProperty ("button.bm_over", "ui/gfx/button-9patch-over.png");
 SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
+SetProperty ("button.ninepatch_width", 100);
+SetProperty ("button.ninepatch_height", 80);
 
 CreateComp ("Button", "SelectedEnhancement_1");
 SetProperty ("localize", 0);
@@ -165,6 +201,8 @@ SetProperty ("button.bm_idle", "ui/gfx/button-9patch.png");
 SetProperty ("button.bm_over", "ui/gfx/button-9patch-over.png");
 SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
+SetProperty ("button.ninepatch_width", 100);
+SetProperty ("button.ninepatch_height", 80);
 
 CreateComp ("Button", "SelectedEnhancement_2");
 SetProperty ("localize", 0);
@@ -175,6 +213,8 @@ SetProperty ("button.bm_idle", "ui/gfx/button-9patch.png");
 SetProperty ("button.bm_over", "ui/gfx/button-9patch-over.png");
 SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
+SetProperty ("button.ninepatch_width", 100);
+SetProperty ("button.ninepatch_height", 80);
 
 CreateComp ("Button", "SelectedEnhancement_3");
 SetProperty ("localize", 0);
@@ -185,6 +225,8 @@ SetProperty ("button.bm_idle", "ui/gfx/button-9patch.png");
 SetProperty ("button.bm_over", "ui/gfx/button-9patch-over.png");
 SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
+SetProperty ("button.ninepatch_width", 100);
+SetProperty ("button.ninepatch_height", 80);
 
 CreateComp ("Rectangle", "Line_0");
 SetProperty ("parent", "panel");
@@ -260,6 +302,8 @@ SetProperty ("textbox.text", "Pick the slot to replace");
 
 CreateComp ("Button", "Close");
 SetProperty ("parent", "panel");
-SetProperty ("position", 0.44, 0.44);
+SetProperty ("position", 0.4, 0.44);
 SetProperty ("align", "CENTER");
 SetProperty ("button.text", "Close");
+SetProperty ("button.ninepatch_width", 160);
+SetProperty ("button.ninepatch_height", 48);

@@ -6,11 +6,21 @@
 
 -- using default named events script 'ui/KvornSelectEnhancementsGridCyberware-events.lua'
 
+-- The screen covers the screen: an opaque backdrop under everything (nothing below is drawn).
+CreateComp ("Rectangle", "Backdrop");
+SetProperty ("interactive", 0);
+SetProperty ("position", 0, 0);
+SetProperty ("color", 0.06, 0.07, 0.09, 1);
+SetProperty ("rectangle.rect_width", 1280);
+SetProperty ("rectangle.rect_height", 720);
+SetProperty ("scale_type", "STRETCH_TO_COVER_SCREEN");
+
 CreateComp ("Rectangle", "fader");
 SetProperty ("position", 0, 0);
 SetProperty ("color", 0, 0, 0, 0.7);
 SetProperty ("rectangle.rect_width", 1280);
 SetProperty ("rectangle.rect_height", 720);
+SetProperty ("scale_type", "STRETCH_TO_COVER_SCREEN");
 
 CreateComp ("NinePatch", "panel");
 SetProperty ("ninepatch.client_size", 980, 600);
@@ -295,6 +305,8 @@ SetProperty ("textbox.text", "Pick the slot to replace");
 
 CreateComp ("Button", "Close");
 SetProperty ("parent", "panel");
-SetProperty ("position", 0.44, 0.44);
+SetProperty ("position", 0.4, 0.44);
 SetProperty ("align", "CENTER");
 SetProperty ("button.text", "Close");
+SetProperty ("button.ninepatch_width", 160);
+SetProperty ("button.ninepatch_height", 48);

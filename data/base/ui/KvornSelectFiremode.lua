@@ -4,11 +4,21 @@
 
 -- using default named events script 'ui/KvornSelectFiremode-events.lua'
 
+-- The screen covers the screen: an opaque backdrop under everything (nothing below is drawn).
+CreateComp ("Rectangle", "Backdrop");
+SetProperty ("interactive", 0);
+SetProperty ("position", 0, 0);
+SetProperty ("color", 0.06, 0.07, 0.09, 1);
+SetProperty ("rectangle.rect_width", 1280);
+SetProperty ("rectangle.rect_height", 720);
+SetProperty ("scale_type", "STRETCH_TO_COVER_SCREEN");
+
 CreateComp ("Rectangle", "fader");
 SetProperty ("position", 0, 0);
 SetProperty ("color", 0, 0, 0, 0.6);
 SetProperty ("rectangle.rect_width", 1280);
 SetProperty ("rectangle.rect_height", 720);
+SetProperty ("scale_type", "STRETCH_TO_COVER_SCREEN");
 
 CreateComp ("NinePatch", "panel");
 SetProperty ("position", 0.27, 0.5);
@@ -102,11 +112,13 @@ SetProperty ("interactive", 0);
 CreateComp ("Button", "WeaponFiremode");
 SetProperty ("localize", 0);
 SetProperty ("parent", "panel");
-SetProperty ("position", -0.3, -0.43);
+SetProperty ("position", -0.26, -0.43);
 SetProperty ("align", "CENTER");
 SetProperty ("interactive", 0);
 SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
+SetProperty ("button.ninepatch_width", 240);
+SetProperty ("button.ninepatch_height", 64);
 
 CreateComp ("Textbox", "Credits");
 SetProperty ("localize", 0);
@@ -122,11 +134,11 @@ SetProperty ("align", "CENTER");
 
 CreateComp ("Button", "Close");
 SetProperty ("parent", "panel");
-SetProperty ("position", 0, 0.45);
+SetProperty ("position", 0, 0.44);
 SetProperty ("align", "CENTER");
-SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
-SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
 SetProperty ("button.text", "Close");
+SetProperty ("button.ninepatch_width", 200);
+SetProperty ("button.ninepatch_height", 52);
 
 CreateComp ("Rectangle", "Line_card");
 SetProperty ("parent", "panel");
@@ -258,11 +270,13 @@ SetProperty ("align", "CENTER");
 SetProperty ("interactive", 0);
 SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
+SetProperty ("button.ninepatch_width", 300);
+SetProperty ("button.ninepatch_height", 32);
 
 CreateComp ("Textbox", "upgrade_desc");
 SetProperty ("localize", 0);
 SetProperty ("parent", "marker_weapon_info");
-SetProperty ("position", 0, 0.35);
+SetProperty ("position", 0, 0.36);
 SetProperty ("align", "CENTER");
 
 CreateComp ("Button", "Upgrade");
@@ -270,17 +284,17 @@ SetProperty ("localize", 0);
 SetProperty ("parent", "marker_weapon_info");
 SetProperty ("position", -0.22, 0.43);
 SetProperty ("align", "CENTER");
-SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
-SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
 SetProperty ("button.text", "");
+SetProperty ("button.ninepatch_width", 170);
+SetProperty ("button.ninepatch_height", 52);
 
 CreateComp ("Button", "Equip");
 SetProperty ("parent", "marker_weapon_info");
 SetProperty ("position", 0.22, 0.43);
 SetProperty ("align", "CENTER");
-SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
-SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
 SetProperty ("button.text", "Equip");
+SetProperty ("button.ninepatch_width", 170);
+SetProperty ("button.ninepatch_height", 52);
 
 CreateComp ("Button", "Mods");
 SetProperty ("parent", "marker_weapon_info");

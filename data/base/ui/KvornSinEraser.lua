@@ -8,6 +8,7 @@ SetProperty ("color", 0, 0, 0, 0.6);
 SetProperty ("rectangle.rect_width", 1280);
 SetProperty ("rectangle.rect_height", 720);
 SetProperty ("interactive", 0);
+SetProperty ("scale_type", "STRETCH_TO_COVER_SCREEN");
 
 CreateComp ("NinePatch", "panel");
 SetProperty ("ninepatch.client_size", 600, 360);
@@ -32,12 +33,16 @@ SetProperty ("parent", "panel");
 SetProperty ("position", -0.25, 0.2);
 SetProperty ("align", "CENTER");
 SetProperty ("button.text", "Erase half");
+SetProperty ("button.ninepatch_width", 270);
+SetProperty ("button.ninepatch_height", 56);
 
 CreateComp ("Button", "YesAll");
 SetProperty ("parent", "panel");
 SetProperty ("position", 0.25, 0.2);
 SetProperty ("align", "CENTER");
 SetProperty ("button.text", "Erase all");
+SetProperty ("button.ninepatch_width", 270);
+SetProperty ("button.ninepatch_height", 56);
 
 CreateComp ("Button", "No");
 SetProperty ("parent", "panel");

@@ -9,47 +9,50 @@ SetProperty ("position", 0, 0);
 SetProperty ("color", 0, 0, 0, 0.6);
 SetProperty ("rectangle.rect_width", 1280);
 SetProperty ("rectangle.rect_height", 720);
+SetProperty ("scale_type", "STRETCH_TO_COVER_SCREEN");
 
 CreateComp ("NinePatch", "panel");
-SetProperty ("ninepatch.client_size", 320, 200);
+SetProperty ("ninepatch.client_size", 320, 240);
 SetProperty ("position", 0.5, 0.5);
 
 CreateComp ("Button", "UpgradeBar");
 SetProperty ("localize", 0);
 SetProperty ("parent", "panel");
-SetProperty ("position", 0.5, 0.2);
+SetProperty ("position", 0.5, 0.17);
 SetProperty ("align", "CENTER");
 SetProperty ("interactive", 0);
 SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
+SetProperty ("button.ninepatch_width", 280);
+SetProperty ("button.ninepatch_height", 40);
 
 CreateComp ("Textbox", "upgrade_desc");
 SetProperty ("localize", 0);
 SetProperty ("parent", "panel");
-SetProperty ("position", 0.5, 0.4);
+SetProperty ("position", 0.5, 0.36);
 SetProperty ("align", "CENTER");
 
 CreateComp ("Button", "Upgrade");
 SetProperty ("localize", 0);
 SetProperty ("parent", "panel");
-SetProperty ("position", 0.5, 0.62);
+SetProperty ("position", 0.5, 0.52);
 SetProperty ("align", "CENTER");
-SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
-SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
 SetProperty ("button.text", "");
+SetProperty ("button.ninepatch_width", 280);
+SetProperty ("button.ninepatch_height", 48);
 
 CreateComp ("Button", "Equip");
 SetProperty ("parent", "panel");
-SetProperty ("position", 0.25, 0.88);
+SetProperty ("position", 0.25, 0.733);
 SetProperty ("align", "CENTER");
-SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
-SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
 SetProperty ("button.text", "Equip");
+SetProperty ("button.ninepatch_width", 140);
+SetProperty ("button.ninepatch_height", 48);
 
 CreateComp ("Button", "Close");
 SetProperty ("parent", "panel");
-SetProperty ("position", 0.75, 0.88);
+SetProperty ("position", 0.75, 0.733);
 SetProperty ("align", "CENTER");
-SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
-SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
 SetProperty ("button.text", "Close");
+SetProperty ("button.ninepatch_width", 140);
+SetProperty ("button.ninepatch_height", 48);

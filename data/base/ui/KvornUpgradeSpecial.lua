@@ -8,9 +8,10 @@ SetProperty ("position", 0, 0);
 SetProperty ("color", 0, 0, 0, 0.6);
 SetProperty ("rectangle.rect_width", 1280);
 SetProperty ("rectangle.rect_height", 720);
+SetProperty ("scale_type", "STRETCH_TO_COVER_SCREEN");
 
 CreateComp ("NinePatch", "panel");
-SetProperty ("ninepatch.client_size", 380, 300);
+SetProperty ("ninepatch.client_size", 420, 340);
 SetProperty ("position", 0.5, 0.5);
 
 CreateComp ("Image", "Icon");
@@ -64,48 +65,50 @@ SetProperty ("align", "CENTER");
 SetProperty ("interactive", 0);
 SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
+SetProperty ("button.ninepatch_width", 300);
+SetProperty ("button.ninepatch_height", 32);
 
 CreateComp ("Textbox", "UpgradeDesc");
 SetProperty ("localize", 0);
 SetProperty ("parent", "panel");
-SetProperty ("position", 0.5, 0.68);
+SetProperty ("position", 0.5, 0.69);
 SetProperty ("align", "CENTER");
 
 CreateComp ("Textbox", "Credits");
 SetProperty ("localize", 0);
 SetProperty ("parent", "panel");
-SetProperty ("position", 0.8, 0.78);
+SetProperty ("position", 0.8, 0.8);
 SetProperty ("align", "CENTER");
 
 CreateComp ("Button", "Upgrade");
 SetProperty ("localize", 0);
 SetProperty ("parent", "panel");
-SetProperty ("position", 0.3, 0.78);
+SetProperty ("position", 0.3, 0.8);
 SetProperty ("align", "CENTER");
-SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
-SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
 SetProperty ("button.text", "");
+SetProperty ("button.ninepatch_width", 180);
+SetProperty ("button.ninepatch_height", 44);
 
 CreateComp ("Button", "Equip");
 SetProperty ("parent", "panel");
-SetProperty ("position", 0.2, 0.92);
+SetProperty ("position", 0.17, 0.93);
 SetProperty ("align", "CENTER");
-SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
-SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
 SetProperty ("button.text", "Equip");
+SetProperty ("button.ninepatch_width", 134);
+SetProperty ("button.ninepatch_height", 40);
 
 CreateComp ("Button", "Mods");
 SetProperty ("parent", "panel");
-SetProperty ("position", 0.5, 0.92);
+SetProperty ("position", 0.5, 0.93);
 SetProperty ("align", "CENTER");
-SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
-SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
 SetProperty ("button.text", "Ability mods");
+SetProperty ("button.ninepatch_width", 134);
+SetProperty ("button.ninepatch_height", 40);
 
 CreateComp ("Button", "Close");
 SetProperty ("parent", "panel");
-SetProperty ("position", 0.8, 0.92);
+SetProperty ("position", 0.83, 0.93);
 SetProperty ("align", "CENTER");
-SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
-SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
 SetProperty ("button.text", "Close");
+SetProperty ("button.ninepatch_width", 134);
+SetProperty ("button.ninepatch_height", 40);

@@ -7,6 +7,7 @@ SetProperty ("position", 0, 0);
 SetProperty ("rectangle.rect_width", 1280);
 SetProperty ("rectangle.rect_height", 720);
 SetProperty ("custom_draw", 1);
+SetProperty ("scale_type", "STRETCH_TO_COVER_SCREEN");
 
 -- The HUD's panels and markers. The game drives them by name; anchors draw nothing themselves
 -- (clear colour) and only give the HUD a place.
@@ -218,3 +219,4 @@ SetProperty ("rectangle.rect_width", 1280);
 SetProperty ("rectangle.rect_height", 720);
 SetProperty ("color", 0, 0, 0, 1);
 SetProperty ("visible", 0);
+SetProperty ("scale_type", "STRETCH_TO_COVER_SCREEN");

@@ -7,6 +7,7 @@ SetProperty ("position", 0, 0);
 SetProperty ("color", 0, 0, 0, 0.8);
 SetProperty ("rectangle.rect_width", 1280);
 SetProperty ("rectangle.rect_height", 720);
+SetProperty ("scale_type", "STRETCH_TO_COVER_SCREEN");
 
 CreateComp ("NinePatch", "panel");
 SetProperty ("ninepatch.client_size", 1000, 520);
@@ -28,6 +29,8 @@ SetProperty ("button.bm_idle", "ui/gfx/button-9patch.png");
 SetProperty ("button.bm_over", "ui/gfx/button-9patch-over.png");
 SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
+SetProperty ("button.ninepatch_width", 104);
+SetProperty ("button.ninepatch_height", 76);
 
 CreateComp ("Button", "ITEM_1");
 SetProperty ("parent", "panel");
@@ -38,6 +41,8 @@ SetProperty ("button.bm_idle", "ui/gfx/button-9patch.png");
 SetProperty ("button.bm_over", "ui/gfx/button-9patch-over.png");
 SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
+SetProperty ("button.ninepatch_width", 104);
+SetProperty ("button.ninepatch_height", 76);
 
 CreateComp ("Button", "ITEM_2");
 SetProperty ("parent", "panel");
@@ -48,6 +53,8 @@ SetProperty ("button.bm_idle", "ui/gfx/button-9patch.png");
 SetProperty ("button.bm_over", "ui/gfx/button-9patch-over.png");
 SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
+SetProperty ("button.ninepatch_width", 104);
+SetProperty ("button.ninepatch_height", 76);
 
 CreateComp ("Button", "ITEM_3");
 SetProperty ("parent", "panel");
@@ -58,6 +65,8 @@ SetProperty ("button.bm_idle", "ui/gfx/button-9patch.png");
 SetProperty ("button.bm_over", "ui/gfx/button-9patch-over.png");
 SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
+SetProperty ("button.ninepatch_width", 104);
+SetProperty ("button.ninepatch_height", 76);
 
 CreateComp ("Button", "ITEM_4");
 SetProperty ("parent", "panel");
@@ -68,6 +77,8 @@ SetProperty ("button.bm_idle", "ui/gfx/button-9patch.png");
 SetProperty ("button.bm_over", "ui/gfx/button-9patch-over.png");
 SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
+SetProperty ("button.ninepatch_width", 104);
+SetProperty ("button.ninepatch_height", 76);
 
 CreateComp ("Button", "ITEM_5");
 SetProperty ("parent", "panel");
@@ -78,6 +89,8 @@ SetProperty ("button.bm_idle", "ui/gfx/button-9patch.png");
 SetProperty ("button.bm_over", "ui/gfx/button-9patch-over.png");
 SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
+SetProperty ("button.ninepatch_width", 104);
+SetProperty ("button.ninepatch_height", 76);
 
 CreateComp ("Button", "ITEM_6");
 SetProperty ("parent", "panel");
@@ -88,6 +101,8 @@ SetProperty ("button.bm_idle", "ui/gfx/button-9patch.png");
 SetProperty ("button.bm_over", "ui/gfx/button-9patch-over.png");
 SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
+SetProperty ("button.ninepatch_width", 104);
+SetProperty ("button.ninepatch_height", 76);
 
 CreateComp ("Button", "ITEM_7");
 SetProperty ("parent", "panel");
@@ -98,6 +113,8 @@ SetProperty ("button.bm_idle", "ui/gfx/button-9patch.png");
 SetProperty ("button.bm_over", "ui/gfx/button-9patch-over.png");
 SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
+SetProperty ("button.ninepatch_width", 104);
+SetProperty ("button.ninepatch_height", 76);
 
 CreateComp ("Button", "ITEM_8");
 SetProperty ("parent", "panel");
@@ -108,6 +125,8 @@ SetProperty ("button.bm_idle", "ui/gfx/button-9patch.png");
 SetProperty ("button.bm_over", "ui/gfx/button-9patch-over.png");
 SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
+SetProperty ("button.ninepatch_width", 104);
+SetProperty ("button.ninepatch_height", 76);
 
 CreateComp ("Button", "ITEM_9");
 SetProperty ("parent", "panel");
@@ -118,6 +137,8 @@ SetProperty ("button.bm_idle", "ui/gfx/button-9patch.png");
 SetProperty ("button.bm_over", "ui/gfx/button-9patch-over.png");
 SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
+SetProperty ("button.ninepatch_width", 104);
+SetProperty ("button.ninepatch_height", 76);
 
 CreateComp ("Button", "ITEM_10");
 SetProperty ("parent", "panel");
@@ -128,6 +149,8 @@ SetProperty ("button.bm_idle", "ui/gfx/button-9patch.png");
 SetProperty ("button.bm_over", "ui/gfx/button-9patch-over.png");
 SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
+SetProperty ("button.ninepatch_width", 104);
+SetProperty ("button.ninepatch_height", 76);
 
 CreateComp ("Button", "ITEM_11");
 SetProperty ("parent", "panel");
@@ -138,6 +161,8 @@ SetProperty ("button.bm_idle", "ui/gfx/button-9patch.png");
 SetProperty ("button.bm_over", "ui/gfx/button-9patch-over.png");
 SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
+SetProperty ("button.ninepatch_width", 104);
+SetProperty ("button.ninepatch_height", 76);
 
 CreateComp ("Button", "ITEM_12");
 SetProperty ("parent", "panel");
@@ -148,6 +173,8 @@ SetProperty ("button.bm_idle", "ui/gfx/button-9patch.png");
 SetProperty ("button.bm_over", "ui/gfx/button-9patch-over.png");
 SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
+SetProperty ("button.ninepatch_width", 104);
+SetProperty ("button.ninepatch_height", 76);
 
 CreateComp ("Button", "ITEM_13");
 SetProperty ("parent", "panel");
@@ -158,6 +185,8 @@ SetProperty ("button.bm_idle", "ui/gfx/button-9patch.png");
 SetProperty ("button.bm_over", "ui/gfx/button-9patch-over.png");
 SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
+SetProperty ("button.ninepatch_width", 104);
+SetProperty ("button.ninepatch_height", 76);
 
 CreateComp ("Button", "ITEM_14");
 SetProperty ("parent", "panel");
@@ -168,6 +197,8 @@ SetProperty ("button.bm_idle", "ui/gfx/button-9patch.png");
 SetProperty ("button.bm_over", "ui/gfx/button-9patch-over.png");
 SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
+SetProperty ("button.ninepatch_width", 104);
+SetProperty ("button.ninepatch_height", 76);
 
 CreateComp ("Button", "ITEM_15");
 SetProperty ("parent", "panel");
@@ -178,6 +209,8 @@ SetProperty ("button.bm_idle", "ui/gfx/button-9patch.png");
 SetProperty ("button.bm_over", "ui/gfx/button-9patch-over.png");
 SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
+SetProperty ("button.ninepatch_width", 104);
+SetProperty ("button.ninepatch_height", 76);
 
 CreateComp ("Button", "ITEM_16");
 SetProperty ("parent", "panel");
@@ -188,6 +221,8 @@ SetProperty ("button.bm_idle", "ui/gfx/button-9patch.png");
 SetProperty ("button.bm_over", "ui/gfx/button-9patch-over.png");
 SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
+SetProperty ("button.ninepatch_width", 104);
+SetProperty ("button.ninepatch_height", 76);
 
 CreateComp ("Button", "ITEM_17");
 SetProperty ("parent", "panel");
@@ -198,6 +233,8 @@ SetProperty ("button.bm_idle", "ui/gfx/button-9patch.png");
 SetProperty ("button.bm_over", "ui/gfx/button-9patch-over.png");
 SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
+SetProperty ("button.ninepatch_width", 104);
+SetProperty ("button.ninepatch_height", 76);
 
 CreateComp ("Button", "ITEM_18");
 SetProperty ("parent", "panel");
@@ -208,6 +245,8 @@ SetProperty ("button.bm_idle", "ui/gfx/button-9patch.png");
 SetProperty ("button.bm_over", "ui/gfx/button-9patch-over.png");
 SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
+SetProperty ("button.ninepatch_width", 104);
+SetProperty ("button.ninepatch_height", 76);
 
 CreateComp ("Button", "ITEM_19");
 SetProperty ("parent", "panel");
@@ -218,6 +257,8 @@ SetProperty ("button.bm_idle", "ui/gfx/button-9patch.png");
 SetProperty ("button.bm_over", "ui/gfx/button-9patch-over.png");
 SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
+SetProperty ("button.ninepatch_width", 104);
+SetProperty ("button.ninepatch_height", 76);
 
 CreateComp ("Button", "ITEM_20");
 SetProperty ("parent", "panel");
@@ -228,6 +269,8 @@ SetProperty ("button.bm_idle", "ui/gfx/button-9patch.png");
 SetProperty ("button.bm_over", "ui/gfx/button-9patch-over.png");
 SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
+SetProperty ("button.ninepatch_width", 104);
+SetProperty ("button.ninepatch_height", 76);
 
 CreateComp ("Button", "ITEM_21");
 SetProperty ("parent", "panel");
@@ -238,6 +281,8 @@ SetProperty ("button.bm_idle", "ui/gfx/button-9patch.png");
 SetProperty ("button.bm_over", "ui/gfx/button-9patch-over.png");
 SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
+SetProperty ("button.ninepatch_width", 104);
+SetProperty ("button.ninepatch_height", 76);
 
 CreateComp ("Button", "ITEM_22");
 SetProperty ("parent", "panel");
@@ -248,6 +293,8 @@ SetProperty ("button.bm_idle", "ui/gfx/button-9patch.png");
 SetProperty ("button.bm_over", "ui/gfx/button-9patch-over.png");
 SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
+SetProperty ("button.ninepatch_width", 104);
+SetProperty ("button.ninepatch_height", 76);
 
 CreateComp ("Button", "ITEM_23");
 SetProperty ("parent", "panel");
@@ -258,6 +305,8 @@ SetProperty ("button.bm_idle", "ui/gfx/button-9patch.png");
 SetProperty ("button.bm_over", "ui/gfx/button-9patch-over.png");
 SetProperty ("button.text", "");
 SetProperty ("custom_draw", 1);
+SetProperty ("button.ninepatch_width", 104);
+SetProperty ("button.ninepatch_height", 76);
 
 CreateComp ("Image", "Icon");
 SetProperty ("parent", "panel");

@@ -7,6 +7,7 @@ SetProperty ("color", 0, 0, 0, 0.85);
 SetProperty ("rectangle.rect_width", 1280);
 SetProperty ("rectangle.rect_height", 720);
 SetProperty ("interactive", 0);
+SetProperty ("scale_type", "STRETCH_TO_COVER_SCREEN");
 
 CreateComp ("Image", "announcement");
 SetProperty ("interactive", 0);
@@ -19,8 +20,10 @@ SetProperty ("localize", 0);
 SetProperty ("position", 0.38, 0.9);
 SetProperty ("align", "CENTER");
 SetProperty ("button.text", "Check it out!");
+SetProperty ("button.ninepatch_width", 280);
 
 CreateComp ("Button", "Back");
 SetProperty ("position", 0.62, 0.9);
 SetProperty ("align", "CENTER");
 SetProperty ("button.text", "Back");
+SetProperty ("button.ninepatch_width", 280);

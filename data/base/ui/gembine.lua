@@ -9,6 +9,7 @@ SetProperty ("position", 0, 0);
 SetProperty ("color", 0.05, 0.06, 0.1, 1);
 SetProperty ("rectangle.rect_width", 1280);
 SetProperty ("rectangle.rect_height", 720);
+SetProperty ("scale_type", "STRETCH_TO_COVER_SCREEN");
 
 CreateComp ("Rectangle", "Board");
 SetProperty ("interactive", 0);

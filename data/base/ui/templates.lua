@@ -14,6 +14,15 @@ CreateComp ("Rectangle", "DefaultRectangle");
 SetProperty ("interactive", 0);
 
 -- Widgets: the shared look of the gallery and the game's screens.
+CreateComp ("Editbox", "DefaultEditbox");
+SetProperty ("editbox.bm_panel", "ui/gfx/editbox-9patch.png");
+SetProperty ("editbox.bm_cursor", "ui/gfx/caret.png");
+SetProperty ("editbox.ninepatch_width", 320);
+SetProperty ("editbox.ninepatch_height", 44);
+SetProperty ("editbox.ninepatch_margin", 12);
+SetProperty ("editbox.padding", 12);
+SetProperty ("editbox.font", "fonts/medium.mft");
+
 CreateComp ("Button", "DefaultButton");
 SetProperty ("align", "CENTER");
 SetProperty ("button.bm_idle", "ui/gfx/button-9patch.png");

@@ -209,8 +209,12 @@ void UIComp::ToRelativePosition(float x, float y, float* out_x, float* out_y) {
 void UIComp::GetAbsolutePosition(float* x, float* y) {
     const UIMetrics& m = VQI_GetUIMetrics();
     float bx, by, gx, gy;
+    // The parent's position is asked once: asking it again for the turn made the walk up a chain
+    // of n parents cost 2^n (a layout nested a few dozen deep hung).
+    float px = 0, py = 0;
     if (parent) {
-        parent->GetAbsolutePosition(&bx, &by);
+        parent->GetAbsolutePosition(&px, &py);
+        bx = px, by = py;
         float sx, sy;
         ScrollShift(parent, false, &sx, &sy);
         bx -= sx;
@@ -236,8 +240,7 @@ void UIComp::GetAbsolutePosition(float* x, float* y) {
         ry = by + (position[1] + position_offset[1]) * gy;
     }
     if (parent && inherit_angle) {
-        float cx, cy;
-        parent->GetAbsolutePosition(&cx, &cy);
+        const float cx = px, cy = py;
         float theta = parent->GetAbsoluteAngleZ();
         float c = cosf(theta), s = sinf(theta);
         float dx = rx - cx, dy = ry - cy;

@@ -8,6 +8,7 @@ SetProperty ("position", 0, 0);
 SetProperty ("color", 0, 0, 0, 0.6);
 SetProperty ("rectangle.rect_width", 1280);
 SetProperty ("rectangle.rect_height", 720);
+SetProperty ("scale_type", "STRETCH_TO_COVER_SCREEN");
 
 CreateComp ("NinePatch", "Panel");
 SetProperty ("ninepatch.client_size", 460, 330);
@@ -16,88 +17,76 @@ SetProperty ("align", "CENTER");
 
 CreateComp ("Textbox", "Title");
 SetProperty ("parent", "Panel");
-SetProperty ("position_type", "RELATIVE_TO_SCREEN");
-SetProperty ("position", 0.5000, 0.3000);
+SetProperty ("position", 0.0000, -0.4364);
 SetProperty ("textbox.font", "ui/editor/fonts/small.mft");
 SetProperty ("textbox.text", "Select a colour");
 SetProperty ("align", "CENTER");
 
 CreateComp ("Textbox", "LabelRed");
 SetProperty ("parent", "Panel");
-SetProperty ("position_type", "RELATIVE_TO_SCREEN");
-SetProperty ("position", 0.3450, 0.3550);
+SetProperty ("position", -0.4313, -0.3164);
 SetProperty ("textbox.font", "ui/editor/fonts/small.mft");
 SetProperty ("textbox.text", "Red");
 
 CreateComp ("Slider", "SliderRed");
 SetProperty ("parent", "Panel");
-SetProperty ("position_type", "RELATIVE_TO_SCREEN");
-SetProperty ("position", 0.5000, 0.3700);
+SetProperty ("position", 0.0000, -0.2836);
 SetProperty ("align", "CENTER");
 SetProperty ("slider.padding", "8", "8");
 
 CreateComp ("Textbox", "LabelGreen");
 SetProperty ("parent", "Panel");
-SetProperty ("position_type", "RELATIVE_TO_SCREEN");
-SetProperty ("position", 0.3450, 0.4150);
+SetProperty ("position", -0.4313, -0.1855);
 SetProperty ("textbox.font", "ui/editor/fonts/small.mft");
 SetProperty ("textbox.text", "Green");
 
 CreateComp ("Slider", "SliderGreen");
 SetProperty ("parent", "Panel");
-SetProperty ("position_type", "RELATIVE_TO_SCREEN");
-SetProperty ("position", 0.5000, 0.4300);
+SetProperty ("position", 0.0000, -0.1527);
 SetProperty ("align", "CENTER");
 SetProperty ("slider.padding", "8", "8");
 
 CreateComp ("Textbox", "LabelBlue");
 SetProperty ("parent", "Panel");
-SetProperty ("position_type", "RELATIVE_TO_SCREEN");
-SetProperty ("position", 0.3450, 0.4750);
+SetProperty ("position", -0.4313, -0.0545);
 SetProperty ("textbox.font", "ui/editor/fonts/small.mft");
 SetProperty ("textbox.text", "Blue");
 
 CreateComp ("Slider", "SliderBlue");
 SetProperty ("parent", "Panel");
-SetProperty ("position_type", "RELATIVE_TO_SCREEN");
-SetProperty ("position", 0.5000, 0.4900);
+SetProperty ("position", 0.0000, -0.0218);
 SetProperty ("align", "CENTER");
 SetProperty ("slider.padding", "8", "8");
 
 CreateComp ("Textbox", "LabelAlpha");
 SetProperty ("parent", "Panel");
-SetProperty ("position_type", "RELATIVE_TO_SCREEN");
-SetProperty ("position", 0.3450, 0.5350);
+SetProperty ("position", -0.4313, 0.0764);
 SetProperty ("textbox.font", "ui/editor/fonts/small.mft");
 SetProperty ("textbox.text", "Alpha");
 
 CreateComp ("Slider", "SliderAlpha");
 SetProperty ("parent", "Panel");
-SetProperty ("position_type", "RELATIVE_TO_SCREEN");
-SetProperty ("position", 0.5000, 0.5500);
+SetProperty ("position", 0.0000, 0.1091);
 SetProperty ("align", "CENTER");
 SetProperty ("slider.padding", "8", "8");
 
 CreateComp ("Rectangle", "PreviewColor");
 SetProperty ("parent", "Panel");
-SetProperty ("position_type", "RELATIVE_TO_SCREEN");
-SetProperty ("position", 0.6000, 0.3700);
+SetProperty ("position", 0.2783, -0.2836);
 SetProperty ("interactive", 0);
 SetProperty ("rectangle.rect_width", 60);
 SetProperty ("rectangle.rect_height", 160);
 
 CreateComp ("Textbox", "HexCode");
 SetProperty ("parent", "Panel");
-SetProperty ("position_type", "RELATIVE_TO_SCREEN");
-SetProperty ("position", 0.3450, 0.6100);
+SetProperty ("position", -0.4313, 0.2400);
 SetProperty ("textbox.font", "ui/editor/fonts/small.mft");
 SetProperty ("textbox.text", "");
 SetProperty ("localize", 0);
 
 CreateComp ("Button", "Select");
 SetProperty ("parent", "Panel");
-SetProperty ("position_type", "RELATIVE_TO_SCREEN");
-SetProperty ("position", 0.4300, 0.6700);
+SetProperty ("position", -0.1948, 0.3709);
 SetProperty ("align", "CENTER");
 SetProperty ("button.font", "ui/editor/fonts/small.mft");
 SetProperty ("button.ninepatch_width", 130);
@@ -106,8 +95,7 @@ SetProperty ("button.text", "Select");
 
 CreateComp ("Button", "Cancel");
 SetProperty ("parent", "Panel");
-SetProperty ("position_type", "RELATIVE_TO_SCREEN");
-SetProperty ("position", 0.5700, 0.6700);
+SetProperty ("position", 0.1948, 0.3709);
 SetProperty ("align", "CENTER");
 SetProperty ("button.font", "ui/editor/fonts/small.mft");
 SetProperty ("button.ninepatch_width", 130);

@@ -9,6 +9,7 @@ SetProperty ("position", 0, 0);
 SetProperty ("color", 0, 0, 0, 0.6);
 SetProperty ("rectangle.rect_width", 1280);
 SetProperty ("rectangle.rect_height", 720);
+SetProperty ("scale_type", "STRETCH_TO_COVER_SCREEN");
 
 CreateComp ("NinePatch", "Panel");
 SetProperty ("ninepatch.client_size", 900, 600);
@@ -32,6 +33,8 @@ SetProperty ("position", -0.1, -0.34);
 SetProperty ("localize", 0);
 SetProperty ("editbox.font", "fonts/medium.mft");
 SetProperty ("editbox.max_chars", 64);
+SetProperty ("editbox.ninepatch_width", 480);
+SetProperty ("editbox.ninepatch_height", 44);
 
 CreateComp ("Textbox", "TitleLabel");
 SetProperty ("parent", "Panel");
@@ -44,6 +47,8 @@ SetProperty ("position", -0.1, -0.24);
 SetProperty ("localize", 0);
 SetProperty ("editbox.font", "fonts/medium.mft");
 SetProperty ("editbox.max_chars", 200);
+SetProperty ("editbox.ninepatch_width", 480);
+SetProperty ("editbox.ninepatch_height", 44);
 
 CreateComp ("Textbox", "AuthorLabel");
 SetProperty ("parent", "Panel");
@@ -56,6 +61,8 @@ SetProperty ("position", -0.1, -0.14);
 SetProperty ("localize", 0);
 SetProperty ("editbox.font", "fonts/medium.mft");
 SetProperty ("editbox.max_chars", 200);
+SetProperty ("editbox.ninepatch_width", 480);
+SetProperty ("editbox.ninepatch_height", 44);
 
 CreateComp ("Textbox", "DescLabel");
 SetProperty ("parent", "Panel");
@@ -68,6 +75,8 @@ SetProperty ("position", -0.1, -0.04);
 SetProperty ("localize", 0);
 SetProperty ("editbox.font", "fonts/medium.mft");
 SetProperty ("editbox.max_chars", 1000);
+SetProperty ("editbox.ninepatch_width", 480);
+SetProperty ("editbox.ninepatch_height", 44);
 
 CreateComp ("Checkbox", "Tag_LEVEL");
 SetProperty ("parent", "Panel");
@@ -89,30 +98,35 @@ SetProperty ("checkbox.toggle_value_on_click", 1);
 
 CreateComp ("Button", "CreateMod");
 SetProperty ("parent", "Panel");
-SetProperty ("position", -0.25, 0.26);
+SetProperty ("position", -0.25, 0.22);
 SetProperty ("button.ninepatch_width", 280);
 SetProperty ("button.text", "Create mod");
+SetProperty ("button.ninepatch_height", 48);
 
 CreateComp ("Button", "OpenStageEditorForPreview");
 SetProperty ("parent", "Panel");
-SetProperty ("position", 0.25, 0.26);
+SetProperty ("position", 0.25, 0.22);
 SetProperty ("button.ninepatch_width", 280);
 SetProperty ("button.text", "Edit launch stage");
+SetProperty ("button.ninepatch_height", 48);
 
 CreateComp ("Button", "OpenMyDocuments");
 SetProperty ("parent", "Panel");
-SetProperty ("position", -0.25, 0.38);
+SetProperty ("position", -0.25, 0.32);
 SetProperty ("button.ninepatch_width", 280);
 SetProperty ("button.text", "Mods folder");
+SetProperty ("button.ninepatch_height", 48);
 
 CreateComp ("Button", "OpenWebsite");
 SetProperty ("parent", "Panel");
-SetProperty ("position", 0.25, 0.38);
+SetProperty ("position", 0.25, 0.32);
 SetProperty ("button.ninepatch_width", 280);
 SetProperty ("button.text", "Modding guide");
+SetProperty ("button.ninepatch_height", 48);
 
 CreateComp ("Button", "Back");
 SetProperty ("parent", "Panel");
-SetProperty ("position", 0, 0.47);
+SetProperty ("position", 0, 0.42);
 SetProperty ("button.ninepatch_width", 200);
 SetProperty ("button.text", "Back");
+SetProperty ("button.ninepatch_height", 48);

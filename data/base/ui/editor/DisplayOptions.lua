@@ -8,6 +8,7 @@ SetProperty ("position", 0, 0);
 SetProperty ("color", 0, 0, 0, 0.7);
 SetProperty ("rectangle.rect_width", 1280);
 SetProperty ("rectangle.rect_height", 720);
+SetProperty ("scale_type", "STRETCH_TO_COVER_SCREEN");
 
 CreateComp ("Textbox", "Title");
 SetProperty ("position", 0.5, 0.06);

@@ -21,6 +21,7 @@ SetProperty ("aligner.layout", "STACK");
 SetProperty ("aligner.area_width", 280);
 SetProperty ("aligner.automatic_area_height", 1);
 SetProperty ("aligner.min_padding", 4);
+SetProperty ("align", "TOPLEFT");
 
 CreateComp ("Button", "SelectAll");
 SetProperty ("parent", "Panel");

@@ -10,11 +10,14 @@ SetProperty ("position", 0, 0);
 SetProperty ("color", 0, 0, 0, 0.8);
 SetProperty ("rectangle.rect_width", 1280);
 SetProperty ("rectangle.rect_height", 720);
+SetProperty ("scale_type", "STRETCH_TO_COVER_SCREEN");
 
 CreateComp ("Editbox", "Filter");
 SetProperty ("position", 0.03, 0.03);
 SetProperty ("editbox.font", "fonts/medium.mft");
 SetProperty ("editbox.max_chars", 40);
+SetProperty ("editbox.ninepatch_width", 300);
+SetProperty ("editbox.ninepatch_height", 40);
 
 CreateComp ("Aligner", "setting_aligner");
 SetProperty ("aligner.layout", "GRID");

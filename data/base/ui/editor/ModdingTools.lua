@@ -8,6 +8,7 @@ SetProperty ("position", 0, 0);
 SetProperty ("color", 0, 0, 0, 0.6);
 SetProperty ("rectangle.rect_width", 1280);
 SetProperty ("rectangle.rect_height", 720);
+SetProperty ("scale_type", "STRETCH_TO_COVER_SCREEN");
 
 CreateComp ("NinePatch", "Panel");
 SetProperty ("ninepatch.client_size", 520, 480);
@@ -28,5 +29,6 @@ for i, b in ipairs (buttons) do
     SetProperty ("position", 0, -0.3 + i * 0.11);
     SetProperty ("align", "CENTER");
     SetProperty ("button.ninepatch_width", 300);
+    SetProperty ("button.ninepatch_height", 46);
     SetProperty ("button.text", b[2]);
 end

@@ -8,6 +8,7 @@ SetProperty ("position", 0, 0);
 SetProperty ("color", 0, 0, 0, 0.6);
 SetProperty ("rectangle.rect_width", 1280);
 SetProperty ("rectangle.rect_height", 720);
+SetProperty ("scale_type", "STRETCH_TO_COVER_SCREEN");
 
 CreateComp ("NinePatch", "Panel");
 SetProperty ("ninepatch.client_size", 900, 600);
@@ -50,6 +51,14 @@ SetProperty ("textbox.text", "Visibility");
 CreateComp ("DropDownList", "Visibility");
 SetProperty ("parent", "Panel");
 SetProperty ("position", -0.26, 0.14);
+SetProperty ("drop_down_list.bm_ninepatch", "ui/gfx/dropdown-9patch.png");
+SetProperty ("drop_down_list.ninepatch_margin", 12);
+SetProperty ("drop_down_list.ninepatch_width", 200);
+SetProperty ("drop_down_list.font", "fonts/medium.mft");
+SetProperty ("drop_down_list.padding_top", 8);
+SetProperty ("drop_down_list.padding_bottom", 8);
+SetProperty ("drop_down_list.padding_left", 12);
+SetProperty ("drop_down_list.padding_right", 12);
 
 CreateComp ("Checkbox", "SubscribeAfterUpload");
 SetProperty ("parent", "Panel");

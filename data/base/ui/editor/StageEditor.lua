@@ -13,6 +13,7 @@ SetProperty ("rectangle.rect_width", 1280);
 SetProperty ("rectangle.rect_height", 720);
 SetProperty ("color", 0, 0, 0, 0);
 SetProperty ("custom_draw", 1);
+SetProperty ("scale_type", "STRETCH_TO_COVER_SCREEN");
 
 CreateComp ("Rectangle", "Editor");
 SetProperty ("position", 0.6875, 0.0000);

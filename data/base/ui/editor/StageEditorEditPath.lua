@@ -30,7 +30,7 @@ SetProperty ("textbox.text", "Backspace removes the last point, Delete the marke
 
 CreateComp ("Button", "Select");
 SetProperty ("parent", "Panel");
-SetProperty ("position", 0.3, -0.2);
+SetProperty ("position", 0.27, -0.2);
 SetProperty ("button.ninepatch_width", 110);
 SetProperty ("button.ninepatch_height", 40);
 SetProperty ("button.font", "ui/editor/fonts/small.mft");
@@ -38,7 +38,7 @@ SetProperty ("button.text", "Select");
 
 CreateComp ("Button", "Cancel");
 SetProperty ("parent", "Panel");
-SetProperty ("position", 0.43, -0.2);
+SetProperty ("position", 0.42, -0.2);
 SetProperty ("button.ninepatch_width", 110);
 SetProperty ("button.ninepatch_height", 40);
 SetProperty ("button.font", "ui/editor/fonts/small.mft");

@@ -8,6 +8,7 @@ SetProperty ("position", 0, 0);
 SetProperty ("color", 0, 0, 0, 0.75);
 SetProperty ("rectangle.rect_width", 1280);
 SetProperty ("rectangle.rect_height", 720);
+SetProperty ("scale_type", "STRETCH_TO_COVER_SCREEN");
 
 CreateComp ("Image", "NewsImage");
 SetProperty ("position", 0.5, 0.45);

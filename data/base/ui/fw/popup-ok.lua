@@ -8,6 +8,7 @@ SetProperty ("position", 0, 0);
 SetProperty ("color", 0, 0, 0, 0.6);
 SetProperty ("rectangle.rect_width", 1280);
 SetProperty ("rectangle.rect_height", 720);
+SetProperty ("scale_type", "STRETCH_TO_COVER_SCREEN");
 
 CreateComp ("NinePatch", "Panel");
 SetProperty ("ninepatch.client_size", 520, 260);
@@ -31,13 +32,19 @@ CreateComp ("Button", "Button1");
 SetProperty ("parent", "Panel");
 SetProperty ("position", -0.3, 0.3);
 SetProperty ("align", "CENTER");
+SetProperty ("button.ninepatch_width", 148);
+SetProperty ("button.ninepatch_height", 56);
 
 CreateComp ("Button", "Button2");
 SetProperty ("parent", "Panel");
 SetProperty ("position", 0, 0.3);
 SetProperty ("align", "CENTER");
+SetProperty ("button.ninepatch_width", 148);
+SetProperty ("button.ninepatch_height", 56);
 
 CreateComp ("Button", "Button3");
 SetProperty ("parent", "Panel");
 SetProperty ("position", 0.3, 0.3);
 SetProperty ("align", "CENTER");
+SetProperty ("button.ninepatch_width", 148);
+SetProperty ("button.ninepatch_height", 56);

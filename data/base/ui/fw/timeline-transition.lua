@@ -9,3 +9,4 @@ SetProperty ("position", 0, 0);
 SetProperty ("rectangle.rect_width", 1280);
 SetProperty ("rectangle.rect_height", 720);
 SetProperty ("color", 0, 0, 0, 1);
+SetProperty ("scale_type", "STRETCH_TO_COVER_SCREEN");
