@@ -351,6 +351,13 @@ void ScreenManager::PushScreen(Screen* screen, int at_depth) {
                screen->name.Get());
         Screen::Preload(screen);
     }
+    if (screen->layout_missing) {
+        // Nothing of it would show and it would take every input: the screen below keeps it.
+        if (!screen->layout_refusal_reported)
+            VQ_Log(2, "ScreenManager::PushScreen Screen '%s' has no layout: not pushed.", screen->name.Get());
+        screen->layout_refusal_reported = true;
+        return;
+    }
     if (IsScreenPtrInStack(screen)) {
         VQ_Log(1, "ScreenManager::PushScreen Screen '%s' already in stack (leaving=%s). Not doing anything.",
                screen->name.Get(), screen->leaving ? "TRUE" : "FALSE");
