@@ -1066,6 +1066,8 @@ int32_t ScreenManager::ShowPopupMessage(const PopupMessage& popup) {
         m.popup_queue.Add(popup);
         return popup.Id;
     }
+    // The log tells what the player was shown (an unattended run has no one to read it).
+    VQ_Log(0, "Popup '%s': %s", popup.Title.Get(), popup.Text.Get());
     SendScreenMessage(nullptr, popup_screen, "Title", popup.Title.Get());
     SendScreenMessage(nullptr, popup_screen, "Text", popup.Text.Get());
     if (!popup.Button1Text.IsEmpty()) SendScreenMessage(nullptr, popup_screen, "Button1Text", popup.Button1Text.Get());

@@ -86,8 +86,10 @@ SetProperty ("localize", 0);
 SetProperty ("position", 0.44, -0.44);
 SetProperty ("align", "CENTER");
 
+-- Narrower than the default button, inside the panel's bottom-right corner.
 CreateComp ("Button", "Close");
 SetProperty ("parent", "panel");
-SetProperty ("position", 0.44, 0.44);
+SetProperty ("position", 0.36, 0.44);
 SetProperty ("align", "CENTER");
+SetProperty ("button.ninepatch_width", 200);
 SetProperty ("button.text", "Close");
