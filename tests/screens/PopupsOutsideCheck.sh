@@ -3,8 +3,9 @@
 # Campaign opens the hub, whose Missions tab lists the campaign; a click on a locked mission shows
 # the "Locked" popup: the log names it and a window dump shows its panel over the hub (the centre
 # darker than before: the dimmer and the panel); Escape closes it. The Cyberware tab's "All
-# enhancements" opens the list of every enhancement, which Escape leaves. Across the run no warning
-# repeats more than 5 times (log_floods.py).
+# enhancements" opens the list of every enhancement, which Escape leaves. Switching "Lower medal limits"
+# on in the Gameplay options shows its warning. Across the run no warning repeats more than 5 times
+# (log_floods.py).
 set -u
 kvorn="$1"
 here=$(cd "$(dirname "$0")" && pwd)
@@ -42,6 +43,17 @@ if [ "${2:-}" = "--drive" ]; then
     xwd -silent -id "$kvorn_window" > "$work/all.xwd" || { kvorn_stop; exit 1; }
     xdotool key --window "$kvorn_window" Escape
     kvorn_wait_line "Removing 'KvornSelectEnhancementsGrid' from Screen Stack." 60 || { kvorn_stop; exit 1; }
+    # System tab, its Gameplay options (the tab panel's (-0.3, 0.22)), "Lower medal limits" switched on:
+    # the warning about it.
+    click 180 50
+    kvorn_game_sleep 1.5 || { kvorn_stop; exit 1; }
+    click 358 502
+    kvorn_wait_entered GameplayOptions 60 || { kvorn_stop; exit 1; }
+    kvorn_game_sleep 0.5 || { kvorn_stop; exit 1; }
+    click 383 244
+    kvorn_wait_line "Popup 'Warning': With this setting enabled, the mission Medal limits will be lower" 60 ||
+        { kvorn_stop; exit 1; }
+    kvorn_wait_entered PopupOk 60 || { kvorn_stop; exit 1; }
     kvorn_stop
     exit 0
 fi
