@@ -55,5 +55,9 @@ for size in 1280x720 1920x1080; do
 done
 grep -h "Setting up autoscaling from" "$work"/1280x720/logs/*.log | grep -q "from 1280x720 -> 1280x720" ||
     { echo "the 1280x720 window did not take the small variant's reference:"; grep -h "autoscaling" "$work"/1280x720/logs/*.log; exit 1; }
+status=0
 python3 "$here/window_layout.py" "$work/menu-1280x720.xwd" "$work/menu-1920x1080.xwd" "$work/hub-1280x720.xwd" \
-    "$work/hub-1920x1080.xwd" "$work/hub-resized.xwd"
+    "$work/hub-1920x1080.xwd" "$work/hub-resized.xwd" || status=1
+# A change of size class lays every screen out again: no warning of it repeats.
+python3 "$here/log_floods.py" 5 "$work"/1280x720/logs/*.log "$work"/1920x1080/logs/*.log || status=1
+exit $status
