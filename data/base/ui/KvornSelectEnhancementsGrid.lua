@@ -34,11 +34,12 @@ for n = 0, 23 do
     SetProperty ("button.ninepatch_height", 88);
 end
 
+-- The info panel's ground (the screen fades its alpha in): a shade of the panel, not a black hole.
 CreateComp ("Rectangle", "marker_info");
 SetProperty ("parent", "panel");
 SetProperty ("position", 0.34, -0.1);
 SetProperty ("align", "CENTER");
-SetProperty ("color", 0, 0, 0, 0);
+SetProperty ("color", 0.1, 0.13, 0.18, 0);
 SetProperty ("rectangle.rect_width", 300);
 SetProperty ("rectangle.rect_height", 320);
 SetProperty ("interactive", 0);
