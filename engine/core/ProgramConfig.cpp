@@ -19,6 +19,8 @@ static ProgramConfig g_config = {
     nullptr,
     0,
     0,
+    0,
+    0,
     VQ_LOG_ERROR,
     VQ_DEFAULT_CONSOLE_TOGGLE_KEY,
     VQ_BYTE_ORDER_LITTLE_ENDIAN,
@@ -57,6 +59,7 @@ void VQI_ResetProgramConfig(void) {
     for (char** t : texts) VQI_SetConfigText(t, nullptr);
     g_config.frame_period_ns = 0;
     g_config.base_package_height = 0;
+    g_config.layout_reference_width = g_config.layout_reference_height = 0;
     g_config.logging_verbose_level = VQ_LOG_ERROR;
     g_config.console_toggle_key = VQ_DEFAULT_CONSOLE_TOGGLE_KEY;
     g_config.byte_order = VQ_BYTE_ORDER_LITTLE_ENDIAN;

@@ -49,6 +49,10 @@ typedef struct ProgramConfig {
 
     int64_t frame_period_ns;  // 0 = no limit
     int32_t base_package_height;
+    // The application node's reference_resolution: the size the screens' layouts are made for. A
+    // variant may give the program another reference (a larger drawing); the layouts keep this one.
+    int32_t layout_reference_width;
+    int32_t layout_reference_height;
     int32_t logging_verbose_level;  // VQ_LOG_*, as read (the log's own copy: VQI_GetVerbosity)
     int32_t console_toggle_key;
     int32_t byte_order;  // 1234 = little-endian host

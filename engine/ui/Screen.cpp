@@ -209,6 +209,9 @@ bool Screen::PreloadScreens(bool one_at_a_time) {
 
 bool Screen::LoadUI(const char* file) {
     ScreenManager::GetUISetForScreen(file, this);
+    // A layout that runs partly still shows what it made; one that is not there shows nothing.
+    nString name = file ? nString(file) : nString::CreateFormatted("ui/%s.lua", this->name.Get());
+    layout_missing = !ui_set || !VQ_FileSystem_FileExists(name.Get());
     return ui_set != nullptr;
 }
 

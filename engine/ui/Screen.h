@@ -113,6 +113,10 @@ public:
     bool fully_entered = false;
     bool graphics_refresh_pending = false;
     bool preloading = false;  // between the start and the end of its preload
+    // Its layout file was asked for and did not load: pushing it would show nothing and eat every
+    // input, so the manager refuses the push (reported once).
+    bool layout_missing = false;
+    bool layout_refusal_reported = false;
 
     // Advances the time-scale fade by dt.
     void AdvanceTimeScale(float dt);

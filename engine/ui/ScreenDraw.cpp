@@ -185,10 +185,10 @@ void ScreenManager::Draw(float dt) {
     // Screens left undrawn name no cover: theirs is checked again only after they drew it.
     for (int i = 0; i < lowest; ++i) m.stack[i]->drawn_cover = nullptr;
     const vq_bitmap_t* target = UIWidget_CurrentTarget();
-    if (lowest < 0) {
-        VQ_Graphics_ClearScreen(0, 0, 0);
-        lowest = 0;
-    }
+    // Only a rectangle that cleared the whole target spares the clear: a screen that just says it
+    // covers the screen may leave bars or corners undrawn, where old frames would show.
+    if (lowest < 0 || !StillCoveredByItsRectangle(m.stack[lowest])) VQ_Graphics_ClearScreen(0, 0, 0);
+    if (lowest < 0) lowest = 0;
     for (int i = lowest; i < m.stack.Count(); ++i) {
         Screen* s = m.stack[i];
         if (!s->preloaded || !s->in_stack) continue;

@@ -351,6 +351,13 @@ void ScreenManager::PushScreen(Screen* screen, int at_depth) {
                screen->name.Get());
         Screen::Preload(screen);
     }
+    if (screen->layout_missing) {
+        // Nothing of it would show and it would take every input: the screen below keeps it.
+        if (!screen->layout_refusal_reported)
+            VQ_Log(2, "ScreenManager::PushScreen Screen '%s' has no layout: not pushed.", screen->name.Get());
+        screen->layout_refusal_reported = true;
+        return;
+    }
     if (IsScreenPtrInStack(screen)) {
         VQ_Log(1, "ScreenManager::PushScreen Screen '%s' already in stack (leaving=%s). Not doing anything.",
                screen->name.Get(), screen->leaving ? "TRUE" : "FALSE");
@@ -1059,6 +1066,8 @@ int32_t ScreenManager::ShowPopupMessage(const PopupMessage& popup) {
         m.popup_queue.Add(popup);
         return popup.Id;
     }
+    // The log tells what the player was shown (an unattended run has no one to read it).
+    VQ_Log(0, "Popup '%s': %s", popup.Title.Get(), popup.Text.Get());
     SendScreenMessage(nullptr, popup_screen, "Title", popup.Title.Get());
     SendScreenMessage(nullptr, popup_screen, "Text", popup.Text.Get());
     if (!popup.Button1Text.IsEmpty()) SendScreenMessage(nullptr, popup_screen, "Button1Text", popup.Button1Text.Get());

@@ -170,12 +170,20 @@ void CindervaleMirefallowListener::UpdateTriggers(CindervalePlayer* player) {
         if (story->key_values && !story->key_values->GetBoolean("seen", false)) {
             story->key_values->SetBoolean("seen", true);
             const char* storyId = KeyText(story, "story_id");
-            FrameworkScreens::SendScreenMessage("StoryWindow", "story_marker_id", storyId ? storyId : "");
-            const char* event = Timeline::GetCurrentEvent();
-            DMNode* node = event ? Timeline::GetEvent(event) : nullptr;
-            const char* stageId = node ? node->GetValue("stage") : nullptr;
-            FrameworkScreens::SendScreenMessage("StoryWindow", "stage_id", stageId ? stageId : "");
-            FrameworkScreens::PushScreenByName("StoryWindow", 0);
+            // The game's story is told by its own timeline screens; a stage (a mod's) that places a
+            // story marker gets one report and the game goes on, not a missing screen pushed.
+            static bool reported = false;
+            if (Screen::FindScreen("StoryWindow")) {
+                FrameworkScreens::SendScreenMessage("StoryWindow", "story_marker_id", storyId ? storyId : "");
+                const char* event = Timeline::GetCurrentEvent();
+                DMNode* node = event ? Timeline::GetEvent(event) : nullptr;
+                const char* stageId = node ? node->GetValue("stage") : nullptr;
+                FrameworkScreens::SendScreenMessage("StoryWindow", "stage_id", stageId ? stageId : "");
+                FrameworkScreens::PushScreenByName("StoryWindow", 0);
+            } else if (!reported) {
+                VQ_Log(1, "Story marker '%s' not shown: this game has no story window.", storyId ? storyId : "");
+                reported = true;
+            }
         }
     }
     Actor* trigger = player->FindTriggerUnder("push_ui");

@@ -11,6 +11,7 @@
 #include "core/Events.h"
 #include "core/Log.h"
 #include "core/ProbeVerbs.h"
+#include "core/ProgramConfig.h"
 #include "core/vq_api.h"
 #include "framework/GameTimeline.h"
 #include "framework/AchievementManager.h"
@@ -343,8 +344,12 @@ int Manager::Init() {
     if (ProgramCalls::HasProductFeature("LEADERBOARDS")) ProgramCalls::LeaderboardsManagerInitialize();
     ProgramCalls::AnalystRegisterScriptFunctions();
     if (ProgramCalls::HasProductFeature("ANALYST")) ProgramCalls::AnalystEnable();
-    // The first resolution pair of the record is the UI's reference size.
-    ProgramCalls::ScreenManagerInit(g_program.reference_width, g_program.reference_height);
+    // The screens lay out against the size their layouts are made for (the application's reference):
+    // a larger variant's reference makes the program draw finer, not its screens smaller.
+    const ProgramConfig* config = VQI_GetProgramConfig();
+    const bool layout_known = config->layout_reference_width > 0 && config->layout_reference_height > 0;
+    ProgramCalls::ScreenManagerInit(layout_known ? config->layout_reference_width : g_program.reference_width,
+                                    layout_known ? config->layout_reference_height : g_program.reference_height);
     ProgramCalls::VirtualControlsInit();
     if (ProgramCalls::HasProductFeature("NEWS") && !ProgramCalls::HasProductFeature("NO_EXTERNAL_LINKS")) {
         int width = 0, height = 0;

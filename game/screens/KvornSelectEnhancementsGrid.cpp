@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include <map>
+#include <string>
 #include <vector>
 
 #include "actors/CombatServices.h"
@@ -72,7 +73,28 @@ void Epilogue() { Metagame::EndCompDraw(); }
 void SetColour(float r, float g, float b) { VQ_Graphics_SetColor(&r, &g, &b); }
 void SetAlpha(float a) { VQ_Graphics_SetAlpha(&a); }
 
-vq_bitmap_t* Picture(const char* file) { return VQ_Graphics_LoadBitmap(file, VQ_CACHE_FULL_DATA); }
+// The grids' pictures, each loaded once (one reference) and held until a grid is left: loading one
+// on every draw raised its count every frame.
+std::map<std::string, vq_bitmap_t*>& Pictures() {
+    static std::map<std::string, vq_bitmap_t*> pictures;
+    return pictures;
+}
+
+vq_bitmap_t* Picture(const char* file) {
+    if (!file) return nullptr;
+    std::map<std::string, vq_bitmap_t*>& pictures = Pictures();
+    auto found = pictures.find(file);
+    if (found != pictures.end()) return found->second;
+    vq_bitmap_t* bitmap = VQ_Graphics_LoadBitmap(file, VQ_CACHE_FULL_DATA);
+    pictures[file] = bitmap;  // a failed load is remembered too: reported once, not every frame
+    return bitmap;
+}
+
+void ReleasePictures() {
+    for (auto& entry : Pictures())
+        if (entry.second) VQ_Graphics_ReleaseBitmap(entry.second);
+    Pictures().clear();
+}
 
 void DrawCentred(vq_bitmap_t* bitmap, float x, float y, float angle, float scale) {
     if (bitmap) VQ_Graphics_DrawBitmapRS(bitmap, &x, &y, &angle, &scale);
@@ -330,6 +352,7 @@ void KvornSelectEnhancementsGrid::OnEnter() {
 void KvornSelectEnhancementsGrid::OnLeave() {
     AcknowledgeVisibleEnhancements();
     Meta().SaveLoadout();
+    ReleasePictures();
 }
 
 void KvornSelectEnhancementsGrid::AcknowledgeVisibleEnhancements() {

@@ -44,8 +44,10 @@ struct FlyingIcon {
 
 class KvornSelectEnhancementsGrid : public Screen {
 public:
+    // The base lists every enhancement ("All enhancements" of the Cyberware tab) on a layout of its
+    // own: without one it drew nothing and ate every click and Escape.
     explicit KvornSelectEnhancementsGrid(const char* name = "KvornSelectEnhancementsGrid",
-                                         const char* layout = nullptr);
+                                         const char* layout = "ui/KvornSelectEnhancementsGrid.lua");
 
     bool OnLoad() override;
     void OnEnter() override;

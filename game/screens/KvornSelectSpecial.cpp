@@ -423,7 +423,10 @@ void KvornSelectSpecial::OnEnter() {
     }
 }
 
-void KvornSelectSpecial::OnLeave() { Meta().SaveLoadout(); }
+void KvornSelectSpecial::OnLeave() {
+    Meta().SaveLoadout();
+    ReleasePreview();
+}
 
 void KvornSelectSpecial::OnBackAction(int) { Close(); }
 
@@ -563,11 +566,22 @@ void KvornSelectSpecial::DrawUpgradeBar(UIComp* component) {
 void KvornSelectSpecial::DrawPreview(UIComp* component) {
     const AbilityDefinition equipped = AbilityDefinition::Load(Meta().GetEquippedAbility().c_str());
     if (equipped.big_icon.empty()) return;
-    vq_bitmap_t* bitmap = VQ_Graphics_GetBitmap(equipped.big_icon.c_str());
-    if (!bitmap) return;
+    // Loaded when the equipped ability changes, not every draw: releasing a bitmap that a lookup
+    // had not counted drove its count below zero every frame.
+    if (!preview || preview_name != equipped.big_icon) {
+        ReleasePreview();
+        preview = VQ_Graphics_LoadBitmap(equipped.big_icon.c_str(), VQ_CACHE_FULL_DATA);
+        preview_name = equipped.big_icon;
+    }
+    if (!preview) return;
     Metagame::BeginCompDraw(component);
     float x = component->width * 0.5f, y = component->height * 0.5f, angle = 0.0f, scale = 1.0f;
-    VQ_Graphics_DrawBitmapRS(bitmap, &x, &y, &angle, &scale);
+    VQ_Graphics_DrawBitmapRS(preview, &x, &y, &angle, &scale);
     Metagame::EndCompDraw();
-    VQ_Graphics_ReleaseBitmap(bitmap);
+}
+
+void KvornSelectSpecial::ReleasePreview() {
+    if (preview) VQ_Graphics_ReleaseBitmap(preview);
+    preview = nullptr;
+    preview_name.clear();
 }

@@ -70,6 +70,9 @@ public:
     AbilityDefinition selection;
     vq_bitmap_t* dots[4] = {};  // small empty, small filled, large empty, large filled
     vq_bitmap_t* lock = nullptr;
+    // The equipped ability's big icon, held (one reference) while it stays the equipped one.
+    vq_bitmap_t* preview = nullptr;
+    std::string preview_name;
     // The four texts, translated once on load (a translation only when its conversions are the
     // source's).
     std::string damage_text, upgrade_text, maxed_text, uses_text;
@@ -77,6 +80,7 @@ public:
     int refreshes = 0;
 
 private:
+    void ReleasePreview();
     void ClickItem(int n, UIComp* button);
     bool Upgrade(const std::string& id);
     void Equip(const char* id);

@@ -303,6 +303,9 @@ void MetagameTabCyberware::OnClick(UIComp* component) {
             KvornGame::PlayMetagameSound("sfx/pickup_health");
             Meta().IncrementNumHealthUpgradesPurchased();
             ProfileManager::SaveAllProfiles();
+            // The tile shows its next price and the hero's new health at once, not at the next
+            // selection of the tab.
+            UpdateTexts();
         } else {
             KvornGame::PlayMetagameSound("sfx/stat-buy-fail");
         }

@@ -192,6 +192,7 @@ void ScreenMods::OnEnter() {
     ModManager::Init();
     ModManager::ApplyMods();
     selected = 0;
+    apply_mods_marked = -1;
     // No mod is a search path while the list is open: what it shows comes from the mods' folders.
     ModManager::UnmountAll();
     list_ready = false;
@@ -219,8 +220,12 @@ void ScreenMods::OnUpdate(float) {
     }
     ScreenManager::SetCompVisible(GetComp("panel_right"), ModManager::GetModCount() > 0);
     ScreenManager::SetCompVisible(GetComp("NoMods"), list_ready && ModManager::GetModCount() == 0);
-    ScreenManager::SetCompText(GetComp("ApplyMods"), "%s",
-                               ModManager::HasChangesSinceApplied() ? "Apply Mods*" : "Apply Mods");
+    // Set only when it changes: setting a text runs its localisation, which reports a missing key
+    // each time.
+    const int marked = ModManager::HasChangesSinceApplied() ? 1 : 0;
+    if (marked != apply_mods_marked)
+        ScreenManager::SetCompText(GetComp("ApplyMods"), "%s", marked ? "Apply Mods*" : "Apply Mods");
+    apply_mods_marked = marked;
 }
 
 void ScreenMods::OnLeave() { ModManager::SaveActiveMods(); }

@@ -32,6 +32,7 @@ public:
     void RefreshCheckboxes();
 
     bool list_ready = false;
+    int apply_mods_marked = -1;  // what "ApplyMods" shows: 1 "Apply Mods*", 0 "Apply Mods", -1 not set yet
     int selected = 0;
     ModDescription mod;  // the selected mod
     bool ask_about = true;

@@ -3,12 +3,15 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <string>
+
 #include "core/Events.h"
 #include "core/KeyCodes.h"
 #include "graphics/GraphicsService.h"
 #include "screens/GameScreenServices.h"
 #include "screens/OptionScreenServices.h"
 #include "ui/ControlSettings.h"
+#include "ui/Localization.h"
 #include "ui/ScreenManager.h"
 #include "ui/UISet.h"
 #include "ui/components/UIComp.h"
@@ -34,6 +37,55 @@ int ActionOfWord(const char* word) {
         if (strcmp(word, w.word) == 0) return w.action;
     return -1;
 }
+
+// The names a player reads for the codes' own names (mouse buttons, pad buttons, named keys); the
+// English is the language files' key.
+struct PlayerName {
+    const char* code_name;
+    const char* text;
+};
+const PlayerName kPlayerNames[] = {
+    {"MOUSE_LEFT", "Left mouse button"},
+    {"MOUSE_RIGHT", "Right mouse button"},
+    {"MOUSE_MIDDLE", "Middle mouse button"},
+    {"MOUSE_3", "Mouse button 4"},
+    {"MOUSE_4", "Mouse button 5"},
+    {"BUTTON_A", "A button"},
+    {"BUTTON_B", "B button"},
+    {"BUTTON_X", "X button"},
+    {"BUTTON_Y", "Y button"},
+    {"BUTTON_START", "Start button"},
+    {"BUTTON_BACK", "Back button"},
+    {"LEFT_TRIGGER", "Left trigger"},
+    {"RIGHT_TRIGGER", "Right trigger"},
+    {"LEFT_SHOULDER", "Left bumper"},
+    {"RIGHT_SHOULDER", "Right bumper"},
+    {"LEFT_THUMB", "Left stick button"},
+    {"RIGHT_THUMB", "Right stick button"},
+    {"DPAD_UP", "D-pad up"},
+    {"DPAD_DOWN", "D-pad down"},
+    {"DPAD_LEFT", "D-pad left"},
+    {"DPAD_RIGHT", "D-pad right"},
+    {"SPACE", "Space"},
+    {"RETURN", "Enter"},
+    {"ESCAPE", "Escape"},
+    {"TAB", "Tab"},
+    {"BACKSPACE", "Backspace"},
+    {"SHIFT", "Shift"},
+    {"LEFT_SHIFT", "Left Shift"},
+    {"RIGHT_SHIFT", "Right Shift"},
+    {"CONTROL", "Ctrl"},
+    {"LEFT_CONTROL", "Left Ctrl"},
+    {"RIGHT_CONTROL", "Right Ctrl"},
+    {"ALT", "Alt"},
+    {"LEFT_ALT", "Left Alt"},
+    {"RIGHT_ALT", "Right Alt"},
+    {"UP", "Up arrow"},
+    {"DOWN", "Down arrow"},
+    {"LEFT", "Left arrow"},
+    {"RIGHT", "Right arrow"},
+    {"UNKNOWN", "Not bound"},
+};
 
 void SetCheckbox(UIComp* component, bool on) {
     if (component && component->kind == UICOMP_CHECKBOX) ScreenManager::SetCheckboxValue(component, on);
@@ -89,6 +141,33 @@ void ScreenControls::OnBackAction(int kind) {
         ScreenManager::PopScreen(this, true);
 }
 
+nString ScreenControls::PlayerKeyName(const char* code_name) {
+    if (!code_name) return nString();
+    // An unbound action's name comes in red markup: the colour stays, the words are the player's.
+    const char* kRed = "|#ff0000|";
+    const bool red = strncmp(code_name, kRed, strlen(kRed)) == 0;
+    const char* name = red ? code_name + strlen(kRed) : code_name;
+    nString shown;
+    for (const PlayerName& p : kPlayerNames) {
+        if (strcmp(name, p.code_name) != 0) continue;
+        const char* translated = LocalizationManager::Localize(p.text);
+        shown.Set(translated ? translated : p.text);
+        break;
+    }
+    if (shown.IsEmpty()) {
+        // Other names read as words: "NUMPAD5" as "Numpad5", "PAGEUP" as "Pageup"; letters and F-keys stay.
+        std::string word(name);
+        for (size_t i = 0; i < word.size(); ++i) {
+            if (word[i] == '_')
+                word[i] = ' ';
+            else if (i > 0 && word[i] >= 'A' && word[i] <= 'Z' && word[i - 1] != ' ')
+                word[i] = (char)(word[i] - 'A' + 'a');
+        }
+        shown.Set(word.c_str());
+    }
+    return red ? nString::CreateFormatted("%s%s", kRed, shown.Get()) : shown;
+}
+
 void ScreenControls::RefreshBindingLabels() {
     if (!ui_set) return;
     ControlSettings& controls = ControlSettings::Get();
@@ -113,7 +192,7 @@ void ScreenControls::RefreshBindingLabels() {
         char buffer[128];
         const char* label = codes.Count() > 0 ? ControlSettings::GetBindingDisplayName(codes[0], buffer, sizeof buffer)
                                               : ControlSettings::GetBindingDisplayName(0, buffer, sizeof buffer);
-        ScreenManager::SetCompText(c, "%s", label);
+        ScreenManager::SetCompText(c, "%s", PlayerKeyName(label).Get());
     }
     if (assigning && pending_action.Get()[0]) {
         char name[600];

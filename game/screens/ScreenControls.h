@@ -26,6 +26,9 @@ public:
     // The action word of a component name: the part after the skip-th underscore up to the next
     // one; a part of 512 characters or more counts as empty.
     static nString ActionWordOf(const char* name, int skip);
+    // What a player reads for a binding's code name ("MOUSE_LEFT" -> "Left mouse button", "BUTTON_A" ->
+    // "A button"), in the player's language; an unbound action's red markup is kept.
+    static nString PlayerKeyName(const char* code_name);
 
     nString pending_action;
     bool assigning = false;

@@ -89,6 +89,9 @@ void ScreenLoadingBase::OnUpdate(float dt) {
         }
         services->SetReadyToLogInProfiles();
         profiles_ready = true;
+        // The game is loaded: from now on the screen manager shows popups (those raised during the
+        // load come one at a time), fetches news and re-localises.
+        ScreenManager::Data().ui_ready = true;
     }
     if (holds_busy_count) {
         --LoadingBusyCount;

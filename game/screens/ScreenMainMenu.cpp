@@ -8,10 +8,12 @@
 
 #include "core/Events.h"
 #include "core/KeyCodes.h"
+#include "core/Log.h"
 #include "screens/GameScreenServices.h"
 #include "screens/LocalizedFormat.h"
 #include "screens/ScreenLoading.h"
 #include "ui/Localization.h"
+#include "ui/Screen.h"
 #include "ui/ScreenManager.h"
 #include "ui/components/UIComp.h"
 
@@ -134,9 +136,17 @@ bool ScreenMainMenu::OnClick(UIComp* component, int) {
     } else if (strcmp(name, "Intro") == 0) {
         services->StartTimelineEvent("Intro", false, 3, true);
     } else if (strcmp(name, "Profiles") == 0) {
-        services->PushScreenByName("Profiles", 0);
+        // The game keeps one profile a player and registers no profile screen: a layout that still
+        // offers the button gets one report, not a "screen not found" question every click.
+        static bool reported = false;
+        if (Screen::FindScreen("Profiles"))
+            services->PushScreenByName("Profiles", 0);
+        else if (!reported)
+            VQ_Log(1, "The main menu's 'Profiles': this game has no profile screen.");
+        reported = true;
     } else if (strcmp(name, "SendFeedback") == 0) {
-        services->PushScreenByName("Feedback", 0);
+        // The game's feedback screen is the rating screen, as the metagame's "Feedback" buttons have it.
+        services->PushScreenByName("KvornRating", 0);
     } else if (strcmp(name, "Rating") == 0) {
         services->PushScreenByName("KvornRating", 0);
     } else if (strcmp(name, "Editor") == 0) {

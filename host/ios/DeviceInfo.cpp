@@ -24,11 +24,6 @@ static uint32_t copy_cut(char* buffer, uint32_t size, const char* text) {
     return (uint32_t)length;
 }
 
-int32_t VQI_SizeClassForDesktop(int width, int height) {
-    int longer = width > height ? width : height, shorter = width > height ? height : width;
-    return longer >= 1920 && shorter >= 1080 ? VQ_SIZE_CLASS_LARGE : VQ_SIZE_CLASS_SMALL;
-}
-
 int32_t VQI_RateDeviceModel(const char* model) {
     if (!model) return 0;
     struct Family {
@@ -78,7 +73,9 @@ void VQI_HostGetDeviceInfo(void) {
 
     int32_t desktop_width = facts.desktop_width > 0 ? facts.desktop_width : facts.display_width;
     int32_t desktop_height = facts.desktop_height > 0 ? facts.desktop_height : facts.display_height;
-    info->screen_size_class = VQI_SizeClassForDesktop(desktop_width, desktop_height);
+    // The window's drawable chooses the layout variant: a 1280 x 720 window on a 1920 x 1080 desktop
+    // is small, whatever the desktop around it.
+    info->screen_size_class = VQI_SizeClassForDrawable(facts.display_width, facts.display_height);
     // The window's back buffer follows the window: the program's picture is never turned.
     VQI_SetDisplayFacts(facts.display_width, facts.display_height, desktop_width, desktop_height, "0000", false);
 }

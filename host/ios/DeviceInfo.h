@@ -12,8 +12,6 @@ struct hp_window_t;
 void VQI_SetDeviceWindow(const hp_window_t* window);
 // Fills the engine's device information and display sizes once in pre-initialisation.
 void VQI_HostGetDeviceInfo(void);
-// LARGE when the desktop is at least 1920 x 1080 in either orientation, else SMALL.
-int32_t VQI_SizeClassForDesktop(int width, int height);
 // Device rating from a model text: "iPhone"/"iPad" N x 400 / 11, "iPod" N x 350 / 9, else 0.
 int32_t VQI_RateDeviceModel(const char* model);
 // "UNKNOWN" preset; "Model" the machine, "SystemName"/"SystemVersion" from uname, "Name" the host name.

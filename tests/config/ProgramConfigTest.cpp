@@ -131,6 +131,30 @@ TEST_F(ProgramConfigTest, FullVariantIdBeatsThePlatformAlone) {
     EXPECT_EQ(VQI_GetProgramParameter(nullptr), nullptr);
 }
 
+// The reference a size class's variant gives (a window changing class takes it as it runs): its own
+// node's, else the platform's, else the application's; the layouts keep the application's.
+TEST_F(ProgramConfigTest, EachSizeClassHasTheReferenceOfItsVariant) {
+    WriteProg(kApplication,
+              "<node id=\"LINUX\"/><node id=\"LINUX/LARGE\" reference_resolution=\"1920x1080\"/>"
+              "<node id=\"LINUX/MEDIUM\" reference_resolution=\"0x0\"/>");
+    ASSERT_TRUE(VQI_LoadProgramConfig());
+    struct Case {
+        int size_class;
+        bool found;
+        int32_t width, height;
+    } cases[] = {{VQ_SIZE_CLASS_LARGE, true, 1920, 1080},
+                 {VQ_SIZE_CLASS_SMALL, true, 1280, 720},
+                 {VQ_SIZE_CLASS_MEDIUM, false, 0, 0}};
+    for (const Case& c : cases) {
+        int32_t width = 0, height = 0;
+        EXPECT_EQ(VQI_ReferenceForSizeClass(c.size_class, &width, &height), c.found) << c.size_class;
+        EXPECT_EQ(width, c.width) << c.size_class;
+        EXPECT_EQ(height, c.height) << c.size_class;
+    }
+    EXPECT_EQ(VQI_GetProgramConfig()->layout_reference_width, 1280);
+    EXPECT_EQ(VQI_GetProgramConfig()->layout_reference_height, 720);
+}
+
 TEST_F(ProgramConfigTest, NoVariantForThePlatformFailsWithTheMessage) {
     VQI_SetDeveloperMode(true);  // reports are shown (and so recorded) in developer mode
     WriteProg(kApplication, "<node id=\"IOS\"/><node id=\"LINUX-ISH\"/>");

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/ProgramConfig.h"
+#include "core/runtime/HostDisplay.h"
 #include "ios/DeviceInfo.h"
 #include "ios/HostOptions.h"
 
@@ -128,7 +129,7 @@ TEST(HostCommandLine, DeveloperIsAnEngineSwitchTheUsageNames) {
     EXPECT_NE(std::string(HostUsage()).find("--developer"), std::string::npos);
 }
 
-TEST(HostDeviceFacts, SizeClassFollowsTheDesktop) {
+TEST(HostDeviceFacts, SizeClassFollowsTheWindowsDrawable) {
     const struct {
         int width, height, size_class;
     } cases[] = {{1920, 1080, VQ_SIZE_CLASS_LARGE}, {1080, 1920, VQ_SIZE_CLASS_LARGE},
@@ -136,7 +137,7 @@ TEST(HostDeviceFacts, SizeClassFollowsTheDesktop) {
                  {1280, 720, VQ_SIZE_CLASS_SMALL},  {1919, 1080, VQ_SIZE_CLASS_SMALL},
                  {1920, 1079, VQ_SIZE_CLASS_SMALL}, {0, 0, VQ_SIZE_CLASS_SMALL}};
     for (const auto& c : cases)
-        EXPECT_EQ(VQI_SizeClassForDesktop(c.width, c.height), c.size_class) << c.width << "x" << c.height;
+        EXPECT_EQ(VQI_SizeClassForDrawable(c.width, c.height), c.size_class) << c.width << "x" << c.height;
 }
 
 }  // namespace

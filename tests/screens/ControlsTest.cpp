@@ -186,6 +186,54 @@ TEST_F(ControlsTest, OtherPadsBackButtonsLeaveOnlyInANormalGame) {
     EXPECT_TRUE(screen_->leaving);
 }
 
+// Keys and buttons read as a player names them, not as the code names them; each such name has its
+// German in the shipped language file.
+TEST_F(ControlsTest, BindingsAreNamedAsAPlayerReadsThem) {
+    const struct {
+        const char* code_name;
+        const char* shown;
+    } rows[] = {
+        {"MOUSE_LEFT", "Left mouse button"},
+        {"MOUSE_RIGHT", "Right mouse button"},
+        {"BUTTON_A", "A button"},
+        {"RIGHT_TRIGGER", "Right trigger"},
+        {"LEFT_SHOULDER", "Left bumper"},
+        {"DPAD_UP", "D-pad up"},
+        {"SPACE", "Space"},
+        {"LEFT_SHIFT", "Left Shift"},
+        {"W", "W"},
+        {"F5", "F5"},
+        {"NUMPAD5", "Numpad5"},
+        {"|#ff0000|UNKNOWN", "|#ff0000|Not bound"},
+    };
+    std::string german;
+    {
+        FILE* f = fopen(VQ_TEST_DATA_BASE "/../data-de/language.xml", "rb");
+        ASSERT_NE(f, nullptr);
+        char chunk[4096];
+        size_t n;
+        while ((n = fread(chunk, 1, sizeof chunk, f)) > 0) german.append(chunk, n);
+        fclose(f);
+    }
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.code_name);
+        const nString shown = ScreenControls::PlayerKeyName(row.code_name);
+        EXPECT_STREQ(shown.Get(), row.shown);
+        const std::string words = strncmp(row.shown, "|#", 2) == 0 ? row.shown + 9 : row.shown;
+        const bool named =
+            strcmp(row.code_name, row.shown) != 0 && words.find_first_of("0123456789") == std::string::npos;
+        if (named) {
+            EXPECT_NE(german.find("<node id=\"" + words + "\" to="), std::string::npos) << words;
+        }
+    }
+    // The screen's own labels: fire on the left mouse button by default.
+    ControlSettings::Get().SetAllDefaultBindings();
+    screen_->OnUpdate(0);
+    UIComp* fire = screen_->GetComp("Key_FIRE");
+    ASSERT_NE(fire, nullptr);
+    EXPECT_EQ(ScreenManager::GetCompText(fire), nString("Left mouse button"));
+}
+
 TEST_F(ControlsTest, LongAndEmptyActionWordsBindNothing) {
     EXPECT_EQ(ScreenControls::ActionWordOf("PAD_Key_FIRE_2", 2), nString("FIRE"));
     EXPECT_EQ(ScreenControls::ActionWordOf("Key_", 1), nString(""));

@@ -50,9 +50,10 @@ TEST_F(CyberwareTabTest, EighteenHealthUpgradesCostTheirStepsAddTenEachAndThenSt
     EXPECT_EQ(Meta().GetBaseMaxHealth(), 80);  // none bought: unchanged
     const int32_t prices[18] = {50,   100,  250,  500,  850,  1300, 1850,  2500,  3250,
                                 4100, 5050, 6100, 7250, 8500, 9850, 11300, 12850, 14500};
+    // The texts are filled once: each purchase shows the next price and the new health at once.
+    tab->UpdateTexts();
     for (int n = 0; n < 18; ++n) {
         SCOPED_TRACE(n);
-        tab->UpdateTexts();
         EXPECT_EQ(TextOf(hub.GetComp("UpgradeHealth")), std::string("+10|img src='ui/gfx/health-icon.png'|  ") +
                                                             LocalizationManager::LocalizeNumber(prices[n]) +
                                                             "|img src='ui/gfx/credits.png'|");
@@ -62,11 +63,11 @@ TEST_F(CyberwareTabTest, EighteenHealthUpgradesCostTheirStepsAddTenEachAndThenSt
         EXPECT_EQ(Meta().GetNumHealthUpgradesPurchased(), n + 1);
         if (n == 0) {
             EXPECT_EQ(Meta().GetBaseMaxHealth(), 90);
+            EXPECT_EQ(TextOf(hub.GetComp("TotalHealth")).rfind("90", 0), 0u) << TextOf(hub.GetComp("TotalHealth"));
         }
     }
     EXPECT_EQ(Meta().GetBaseMaxHealth(), 260);
     EXPECT_EQ(Count("Sound sfx/pickup_health"), 18);
-    tab->UpdateTexts();
     EXPECT_EQ(TextOf(hub.GetComp("UpgradeHealth")), "|img src='ui/gfx/health-icon.png'| MAXED OUT");
     SetCredits(100000);
     Click("UpgradeHealth");

@@ -178,6 +178,25 @@ TEST_F(ModScreensTest, TheListShowsLocalModsWithTheNoticeAtEachEntry) {
     EXPECT_TRUE(ModManager::IsModEnabled("docs://Kvorn Mods/good"));
 }
 
+// "ApplyMods" is set when what it says changes, not every frame (each set ran its localisation):
+// a text put there by hand stays until the list changes.
+TEST_F(ModScreensTest, TheApplyButtonsTextIsSetOnlyWhenItChanges) {
+    CopyMod("good");
+    ScreenMods* mods = Make<ScreenMods>();
+    mods->OnEnter();
+    mods->OnUpdate(0.1f);
+    EXPECT_EQ(Text(mods, "ApplyMods"), "Apply Mods");
+    ScreenManager::SetCompText(mods->GetComp("ApplyMods"), "%s", "Unchanged");
+    for (int i = 0; i < 5; ++i) mods->OnUpdate(0.1f);
+    EXPECT_EQ(Text(mods, "ApplyMods"), "Unchanged");
+    auto* box = static_cast<UICompCheckbox*>(mods->GetComp("Mod_0_enabled"));
+    ASSERT_NE(box, nullptr);
+    box->value = 1;
+    mods->OnClick(box, 0);
+    mods->OnUpdate(0.1f);
+    EXPECT_EQ(Text(mods, "ApplyMods"), "Apply Mods*");
+}
+
 // Without a mod the list says how to get one; the first mod in the folder and a refresh take the
 // words away.
 TEST_F(ModScreensTest, AnEmptyListSaysHowToMakeOrAddAMod) {

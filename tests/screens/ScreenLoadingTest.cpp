@@ -34,6 +34,7 @@ protected:
         GameScreensTest::SetUp();
         services_.real_pushes = false;
         ScreenManager::Init(1280, 720);
+        ScreenManager::Data().ui_ready = false;  // as at a start: the loading screen makes it ready
     }
     void TearDown() override {
         // A loader thread of the test ends before its screen goes.
@@ -93,10 +94,12 @@ TEST_F(ScreenLoadingTest, InlineLoaderBuildsTheGameThenPreloadsOneScreenAFrameAn
     ASSERT_TRUE(AllScreensPreloaded);
     EXPECT_FALSE(services_.Has("SetReadyToLogInProfiles")) << "not in the frame that preloaded the last screen";
     EXPECT_EQ(LoadingBusyCount, 1);
+    EXPECT_FALSE(ScreenManager::Data().ui_ready) << "popups wait until the game is loaded";
     const int sleeps = services_.Count("SleepInFrame 25");
     ScreenManager::Update(0.1f);
-    // No account management: logged in on the first frame after the preload.
+    // No account management: logged in on the first frame after the preload; the UI is ready.
     EXPECT_EQ(services_.Count("SetReadyToLogInProfiles"), 1);
+    EXPECT_TRUE(ScreenManager::Data().ui_ready);
     EXPECT_FALSE(services_.Has("LoadAllProfiles"));
     EXPECT_EQ(LoadingBusyCount, 0);
     EXPECT_EQ(services_.Count("StartEvent StartMenu 0 3 1"), 1);

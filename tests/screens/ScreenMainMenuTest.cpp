@@ -190,8 +190,8 @@ TEST_F(ScreenMainMenuTest, EachButtonsAction) {
         std::vector<std::string> calls;
     } rows[] = {
         {"Intro", {"StartEvent Intro 0 3 1"}},
-        {"Profiles", {"Push Profiles 0"}},
-        {"SendFeedback", {"Push Feedback 0"}},
+        {"Profiles", {}},  // no profile screen is registered
+        {"SendFeedback", {"Push KvornRating 0"}},
         {"Rating", {"Push KvornRating 0"}},
         {"Mods", {"SetupPlayers 1", "Push Mods 0"}},
         {"Info", {"Push MOTD 0"}},

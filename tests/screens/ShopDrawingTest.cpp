@@ -12,6 +12,7 @@
 #include "core/vq_api.h"
 #include "actors/EnhancementCatalogue.h"
 #include "framework/ProfileManager.h"
+#include "graphics/Bitmaps.h"
 #include "graphics/GraphicsService.h"
 #include "missions/KvornGame.h"
 #include "missions/KvornMetaState.h"
@@ -179,6 +180,23 @@ TEST_F(ShopDrawingTest, TheFlyingIconArcsHalfwayTwoHundredUpAndTheInstalledCellI
     }
     // The enhancement keeps its own colour for every other drawing.
     EXPECT_EQ(enhancement.color[1], 1.0f);
+}
+
+// A locked cell's lock picture is loaded once, not on every draw: its count stays as the first draw
+// left it however often the cell is drawn.
+TEST_F(ShopDrawingTest, TheGridsPicturesAreLoadedOnceNotEveryDraw) {
+    UIComp* cell = Comp("Enhancement_0", 0.1f, 0.5f);
+    DrawnGrid grid;
+    GridEntry entry;
+    entry.medal_requirement = 1000;
+    grid.medals = 0;
+    grid.entries.assign(1, entry);
+    grid.DrawEnhancementCell(cell, 0);
+    vq_bitmap_t* lock = VQ_Graphics_LoadBitmap("ui/gfx/lock.png", VQ_CACHE_LOOKUP_ONLY);
+    ASSERT_NE(lock, nullptr);
+    const int32_t after_first = lock->ref_count;
+    for (int i = 0; i < 50; ++i) grid.DrawEnhancementCell(cell, 0);
+    EXPECT_EQ(lock->ref_count, after_first);
 }
 
 TEST_F(ShopDrawingTest, ASlotIsDimmedToAFifthWhileAnIconFliesToIt) {

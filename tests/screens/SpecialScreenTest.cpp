@@ -12,6 +12,7 @@
 #include "../script/LuaTestSupport.h"
 #include "ShopTestSupport.h"
 #include "core/EngineFlags.h"
+#include "graphics/Bitmaps.h"
 #include "framework/FrameworkScreens.h"
 #include "missions/KvornGame.h"
 #include "player/AbilityDefinition.h"
@@ -399,6 +400,28 @@ TEST_F(SpecialScreenTest, ButtonNumbersAreDigitsInsideTheList) {
     for (int i = 0; i < 3; ++i) screen.OnUpdate(0.1f);
     EXPECT_EQ(screen.selection.id, "S0");
     EXPECT_EQ(TextOf(screen.GetComp("AbilityName")), "Special 0");
+}
+
+// The equipped special's big picture is loaded once while it stays equipped: drawing it every frame
+// neither raises nor lowers its count, and no count goes below zero.
+TEST_F(SpecialScreenTest, ThePreviewPictureIsHeldNotLoadedAndReleasedEveryDraw) {
+    WriteSpecials(
+        1, [](int) { return std::string("cost=\"10\""); },
+        [](int) { return std::string("big_icon=\"ui/gfx/lock.png\""); });
+    Own("S0", 1);
+    Meta().SetEquippedAbility("S0");
+    KvornSelectSpecial screen;
+    Open(screen);
+    UIComp* preview = screen.GetComp("PreviewAbility");
+    ASSERT_NE(preview, nullptr);
+    luatest::LogSince();
+    screen.OnDrawComp(preview);
+    vq_bitmap_t* bitmap = VQ_Graphics_LoadBitmap("ui/gfx/lock.png", VQ_CACHE_LOOKUP_ONLY);
+    ASSERT_NE(bitmap, nullptr);
+    const int32_t held = bitmap->ref_count;
+    for (int i = 0; i < 50; ++i) screen.OnDrawComp(preview);
+    EXPECT_EQ(bitmap->ref_count, held);
+    EXPECT_EQ(LogCount("reference count less than zero"), 0);
 }
 
 TEST_F(SpecialScreenTest, APushByNameFindsTheScreen) {

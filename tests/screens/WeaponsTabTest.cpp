@@ -2,6 +2,8 @@
 // a bought fire mode is recorded, equipped and its upgrade panel opened, the statistics, the gun's
 // tilt by the right stick, the panels by feature, the buttons, and the research alert that waits
 // for the credits.
+#include <math.h>
+
 #include <string>
 
 #include "../missions/MissionsTestSupport.h"
@@ -13,6 +15,8 @@
 #include "screens/KvornMetagame.h"
 #include "screens/MetagameTabWeapons.h"
 #include "ui/ScreenManager.h"
+#include "ui/UIGameHooks.h"
+#include "ui/components/UICompMarker.h"
 
 namespace {
 
@@ -100,6 +104,17 @@ TEST_F(WeaponsTabTest, TheStatisticsAreLocalisedNumbers) {
     EXPECT_EQ(TextOf(hub.GetComp("StatNumShotsFired")), "Shots Fired: 1,234");
     EXPECT_EQ(TextOf(hub.GetComp("StatNumEnemiesKilled")), "Targets Downed: 7");
     EXPECT_EQ(TextOf(hub.GetComp("StatTimesReloaded")), "Times Reloaded: 0");
+}
+
+// The gun shows its shape: turned off the top-down view (seen from above it is a line) and lit by a
+// light of its set (without one the model is drawn black).
+TEST_F(WeaponsTabTest, TheGunIsTurnedAndLit) {
+    UIComp* gun = hub.GetComp("Sidearm");
+    ASSERT_NE(gun, nullptr);
+    ASSERT_EQ(gun->kind, UICOMP_MODEL);
+    EXPECT_GT(fabsf(gun->angle[0]), 0.5f);
+    vq_ui_light_t lights[8];
+    EXPECT_GE(static_cast<UICompModel*>(gun)->CollectLights(lights), 1);
 }
 
 TEST_F(WeaponsTabTest, TheRightStickTiltsTheGunOnlyWhileTheHubIsOnTop) {

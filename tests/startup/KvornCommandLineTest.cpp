@@ -180,20 +180,27 @@ TEST(KvornCommandLine, LoggingAndConsoleAreOffUnlessConfigured) {
     EXPECT_FALSE(Contains(run.err, "kvorn: log file")) << run.err;
 }
 
-TEST(KvornCommandLine, SizeClassFollowsTheDesktop) {
+// The window's own size chooses the variant: a small window on a large screen is small.
+TEST(KvornCommandLine, SizeClassFollowsTheWindowNotTheScreen) {
     const struct {
         const char* screen;
+        const char* window;
         const char* title;
-    } cases[] = {{"1920x1080", "Kvorn Large"}, {"1080x1920", "Kvorn Large"}, {"1280x1024", "Kvorn Small"}};
+    } cases[] = {{"1920x1080", "1920x1080", "Kvorn Large"},
+                 {"1080x1920", "1080x1920", "Kvorn Large"},
+                 {"1920x1080", "1280x720", "Kvorn Small"},
+                 {"1280x1024", "1280x720", "Kvorn Small"}};
     for (const auto& c : cases) {
         std::string user = MakeUserFolder("size");
-        RunResult run = RunKvornOnScreen(
-            c.screen,
-            {"--frames", "2", "--features", "FIXED_LOGNAME", "--data", kFixtures + "/size_data", "--user-dir", user},
-            user);
+        RunResult run = RunKvornOnScreen(c.screen,
+                                         {"--frames", "2", "--size", c.window, "--features", "FIXED_LOGNAME", "--data",
+                                          kFixtures + "/size_data", "--user-dir", user},
+                                         user);
         ASSERT_EQ(run.status, 0) << c.screen << ": " << run.err;
         std::string log = ReadFile(user + "/logs/kvorn-test.log");
-        EXPECT_TRUE(Contains(log, std::string("Initializing Program '") + c.title + "'")) << c.screen << "\n" << log;
+        EXPECT_TRUE(Contains(log, std::string("Initializing Program '") + c.title + "'"))
+            << c.screen << " " << c.window << "\n"
+            << log;
     }
 }
 

@@ -152,6 +152,21 @@ TEST_F(ScreenTest, ABrokenLayoutKeepsWhatItMadeAndTheScreenStillPushes) {
     EXPECT_EQ(CountLog("Trying to push screen 'Broken' which has not been preloaded yet. Preloading screen."), 1);
 }
 
+// A screen whose layout file does not load would draw nothing and eat every input: it is not pushed
+// (one report however often it is asked for), and the screen below stays on top.
+TEST_F(ScreenTest, AScreenWhoseLayoutDidNotLoadIsNotPushed) {
+    InitManager();
+    RecordingScreen* below = Make("Below");
+    RecordingScreen* lost = Make("Lost", "ui/Missing.lua");
+    ScreenManager::PushScreen(below, 0);
+    ClearLog();
+    for (int i = 0; i < 3; ++i) ScreenManager::PushScreenByName("Lost", 0);
+    EXPECT_FALSE(lost->in_stack);
+    EXPECT_EQ(ScreenManager::Data().stack.Count(), 1);
+    EXPECT_EQ(ScreenManager::PeekScreen(0), below);
+    EXPECT_EQ(CountLog("Screen 'Lost' has no layout: not pushed."), 1);
+}
+
 TEST_F(ScreenTest, ScriptsThatLoadOrPushTheirOwnScreenEnd) {
     WriteData("ui/Self.lua", "CreateComp (\"Image\", \"a\")\nLoadUI (\"ui/Self.lua\")\n");
     WriteData("ui/Self-events.lua", "function OnLoad() end\n");
@@ -693,7 +708,9 @@ TEST_F(ScreenTest, ScreenMessagesReachTheScreenAndItsScript) {
     EXPECT_STREQ(ScreenManager::GetScreenMessage(m, "z").Get(), "answer z");
 }
 
-TEST_F(ScreenTest, ACoveringScreenHidesWhatLiesBelowIt) {
+// A screen that says it covers the screen hides the screens below; what it leaves undrawn (bars,
+// corners) is cleared first, so no part of an older frame shows there.
+TEST_F(ScreenTest, ACoveringScreenHidesWhatLiesBelowItAndClearsTheRest) {
     InitManager();
     RecordingScreen* s0 = Make("S0");
     RecordingScreen* s1 = Make("S1");
@@ -706,7 +723,7 @@ TEST_F(ScreenTest, ACoveringScreenHidesWhatLiesBelowIt) {
     EXPECT_EQ(s0->Count("OnDraw"), 0);
     EXPECT_EQ(s1->Count("OnDraw"), 1);
     EXPECT_EQ(s2->Count("OnDraw"), 1);
-    EXPECT_TRUE(Calls("Clear(").empty());
+    EXPECT_EQ(Calls("Clear(0,0,0").size(), 1u);
     s1->covers_screen = false;
     ScreenManager::Draw(0.016f);
     CloseBatch();

@@ -576,12 +576,25 @@ SetProperty ("ninepatch.client_size", 940, 514);
 SetProperty ("position", 0.5, 0.54);
 SetProperty ("align", "CENTER");
 
+-- The gun turned to show its side (a top-down model seen from above is a line) and lit by the light
+-- beside it (a model without a light of its set is drawn black).
 CreateComp ("Model", "Sidearm");
 SetProperty ("parent", "Tab_Weapons");
 SetProperty ("position", 0, -0.18);
 SetProperty ("align", "CENTER");
 SetProperty ("interactive", 0);
 SetProperty ("model.model", "models/weapons/rifle.xml");
+SetProperty ("angle.x", -1.2);
+SetProperty ("angle.y", 0.35);
+SetProperty ("scale", 3);
+
+CreateComp ("Light", "SidearmLight");
+SetProperty ("parent", "Tab_Weapons");
+SetProperty ("position", -0.05, -0.3);
+SetProperty ("position.z", -0.4);
+SetProperty ("interactive", 0);
+SetProperty ("color", 1, 0.95, 0.9, 1);
+SetProperty ("light.radius", 3000);
 
 CreateComp ("Button", "WeaponFiremode");
 SetProperty ("localize", 0);

@@ -158,12 +158,24 @@ SetProperty ("position", -0.5, -0.3);
 SetProperty ("color", 0, 0, 0, 0);
 SetProperty ("interactive", 0);
 
+-- The gun turned to show its side and lit by the light beside it (unlit, it is drawn black).
 CreateComp ("Model", "Sidearm");
 SetProperty ("parent", "panel_right");
 SetProperty ("position", 0, -0.38);
 SetProperty ("align", "CENTER");
 SetProperty ("interactive", 0);
 SetProperty ("model.model", "models/weapons/rifle.xml");
+SetProperty ("angle.x", -1.2);
+SetProperty ("angle.y", 0.35);
+SetProperty ("scale", 2);
+
+CreateComp ("Light", "SidearmLight");
+SetProperty ("parent", "panel_right");
+SetProperty ("position", -0.1, -0.45);
+SetProperty ("position.z", -0.4);
+SetProperty ("interactive", 0);
+SetProperty ("color", 1, 0.95, 0.9, 1);
+SetProperty ("light.radius", 3000);
 
 CreateComp ("Rectangle", "marker_info");
 SetProperty ("rectangle.rect_width", 400);

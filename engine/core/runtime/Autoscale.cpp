@@ -79,3 +79,16 @@ void VQI_RecomputeAutoscale(void) {
     vq_program_t* program = VQI_GetCurrentProgram();
     if (state->autoscale.enabled && program) compute_from_display(state, program);
 }
+
+void VQI_ChangeReferenceResolution(int32_t width, int32_t height) {
+    vq_engine_state_t* state = VQI_GetEngineState();
+    vq_program_t* program = VQI_GetCurrentProgram();
+    if (!program || width <= 0 || height <= 0) return;
+    program->reference_width = width;
+    program->reference_height = height;
+    // Set up again from the display, as at start-up: scaling may have been found needless before.
+    program->width = state->display_width;
+    program->height = state->display_height;
+    state->autoscale.enabled = VQ_HasFeature("AUTOSCALE");
+    VQI_SetupAutoscale();
+}

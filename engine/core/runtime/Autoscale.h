@@ -19,3 +19,6 @@ void VQI_ComputeZoomOffsets(int32_t width, int32_t height, float zoom, bool exch
 void VQI_SetupAutoscale(void);
 // Every frame with autoscaling on: the same computation from the current display size.
 void VQI_RecomputeAutoscale(void);
+// A new reference resolution for the running program (the window changed size class): the program
+// draws in it from the next frame on, scaled to the display as at start-up.
+void VQI_ChangeReferenceResolution(int32_t width, int32_t height);

@@ -2,7 +2,12 @@
 
 #include <stdio.h>
 
+#include "core/CoreServices.h"
+#include "core/Events.h"
 #include "core/Log.h"
+#include "core/ProgramConfig.h"
+#include "core/runtime/Autoscale.h"
+#include "core/runtime/ProgramConfigLoader.h"
 #include "core/runtime/EngineState.h"
 
 static vq_display_mode_hook_t g_display_mode_hook = nullptr;
@@ -26,6 +31,29 @@ void VQI_SetDisplaySize(int32_t width, int32_t height) {
     vq_engine_state_t* state = VQI_GetEngineState();
     state->display_width = width;
     state->display_height = height;
+    VQI_FollowWindowSizeClass();
+}
+
+int32_t VQI_SizeClassForDrawable(int32_t width, int32_t height) {
+    int32_t longer = width > height ? width : height, shorter = width > height ? height : width;
+    return longer >= 1920 && shorter >= 1080 ? VQ_SIZE_CLASS_LARGE : VQ_SIZE_CLASS_SMALL;
+}
+
+void VQI_FollowWindowSizeClass(void) {
+    vq_engine_state_t* state = VQI_GetEngineState();
+    vq_device_info_t* device = VQI_GetDeviceInfo();
+    const int32_t size_class = VQI_SizeClassForDrawable(state->display_width, state->display_height);
+    if (!VQI_GetCurrentProgram() || size_class == device->screen_size_class) return;
+    int32_t width = 0, height = 0;
+    if (!VQI_ReferenceForSizeClass(size_class, &width, &height)) return;
+    device->screen_size_class = size_class;
+    VQ_Log(0, "The window is %dx%d: the %s variant's reference %dx%d.", state->display_width, state->display_height,
+           VQI_SizeClassName(size_class), width, height);
+    VQI_ChangeReferenceResolution(width, height);
+    vq_event_t event;
+    VQ_InitEvent(&event, VQ_EVENT_VIDEO_REINIT);
+    event.small.b[0] = 1;
+    VQ_PostEvent(&event);
 }
 
 void VQI_SetStartOrientation(uint32_t orientation) {
@@ -80,5 +108,6 @@ bool VQI_ApplyDisplayMode(const vq_video_parameters_t* parameters) {
         own->windowed = parameters->windowed;
     }
     VQ_Log(0, "Display mode %dx%d (windowed=%d) applied.", parameters->width, parameters->height, parameters->windowed);
+    VQI_FollowWindowSizeClass();
     return true;
 }

@@ -14,8 +14,19 @@ void VQI_SetHostWindow(void* window);
 // and whether the engine turns the picture itself.
 void VQI_SetDisplayFacts(int32_t display_width, int32_t display_height, int32_t desktop_width, int32_t desktop_height,
                          const char* unique_id, bool rotated_output);
-// The window's back buffer changed size; a size of zero or less is ignored.
+// The window's back buffer changed size; a size of zero or less is ignored. The size class follows
+// (VQI_FollowWindowSizeClass).
 void VQI_SetDisplaySize(int32_t width, int32_t height);
+
+// The screen size class of a window whose drawable is width x height: LARGE from 1920 x 1080 in
+// either orientation, else SMALL. The window's own size counts, not its desktop's: a small window
+// on a large desktop draws the small variant's layout.
+int32_t VQI_SizeClassForDrawable(int32_t width, int32_t height);
+// Once the program runs: when the display size now falls in another size class, the device takes
+// that class, the program takes the reference resolution prog.xml gives its variant, and the
+// screens hear of the change (a video re-initialisation event with the size-changed flag). Only the
+// reference follows: the variant's other values stay those read at start-up.
+void VQI_FollowWindowSizeClass(void);
 
 // Orientation codes are the VQ_ORIENTATION_* bits. The starting orientation is current and target at once.
 void VQI_SetStartOrientation(uint32_t orientation);

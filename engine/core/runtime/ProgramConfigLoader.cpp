@@ -113,8 +113,10 @@ void ReadApplicationNode(const EngineDMNode* app, vq_program_t* program, Program
     }
     if (const char* v = Value(app, "fps_limit")) config->frame_period_ns = VQI_FramePeriodFromFpsLimit(v);
     if (const char* v = Value(app, "control_interfaces")) VQI_SetConfigText(&config->control_interfaces, v);
-    if (const char* v = Value(app, "reference_resolution"))
+    if (const char* v = Value(app, "reference_resolution")) {
         VQI_ParseResolution(v, &program->reference_width, &program->reference_height);
+        VQI_ParseResolution(v, &config->layout_reference_width, &config->layout_reference_height);
+    }
     if (const char* v = Value(app, "packages")) VQI_SetConfigText(&config->packages, v);
     if (const char* v = Value(app, "manifest")) AddManifests(v, false);
     features->Append(Value(app, "features"), FeatureLists::PROGRAM);
@@ -421,6 +423,26 @@ const char* VQI_GetProgramParameter(const char* name) {
         VQ_Popup(2, "Missing platform variant '%s' in '%s'.", variantId ? variantId : "", kProgXmlPath);
     }
     return prog->GetValue("PARAMETERS", "APPLICATION", name);
+}
+
+bool VQI_ReferenceForSizeClass(int sizeClass, int32_t* width, int32_t* height) {
+    const EngineDMDatabase* prog = EngineDataManager::GetDatabase(kProgXmlPath);
+    const EngineDMArray* variants = prog ? prog->GetArray("VARIANTS") : nullptr;
+    if (!variants || !width || !height) return false;
+    const char* platformName = VQI_GetPlatformName(VQI_GetDeviceInfo()->platform_kind);
+    char variantId[64];
+    snprintf(variantId, sizeof variantId, "%s/%s", platformName, VQI_SizeClassName(sizeClass));
+    // The same choice as at start-up: the size class's own node, else the platform's.
+    const EngineDMNode* chosen = variants->GetNode(variantId);
+    if (!chosen) chosen = variants->GetNode(platformName);
+    const char* value = chosen ? chosen->GetValue("reference_resolution") : nullptr;
+    if (!value) value = prog->GetValue("PARAMETERS", "APPLICATION", "reference_resolution");
+    int32_t w = 0, h = 0;
+    VQI_ParseResolution(value, &w, &h);
+    if (w <= 0 || h <= 0) return false;
+    *width = w;
+    *height = h;
+    return true;
 }
 
 void VQI_CheckProgramConfigDuplicates(const EngineDMArray* array) {

@@ -27,6 +27,9 @@ bool VQI_LoadProgramConfig(void);
 // The value of a prog.xml key for the running variant: the chosen variant's node first,
 // then PARAMETERS/APPLICATION. Owned by the cached database.
 const char* VQI_GetProgramParameter(const char* name);
+// The reference resolution prog.xml gives the platform's variant of a size class (its own node, else
+// the platform's, else the application's). False when prog.xml names none.
+bool VQI_ReferenceForSizeClass(int sizeClass, int32_t* width, int32_t* height);
 
 // Developer-mode check of one prog.xml array: duplicate node ids and duplicate keys.
 void VQI_CheckProgramConfigDuplicates(const EngineDMArray* array);
