@@ -4,11 +4,14 @@
 
 -- using default named events script 'ui/KvornSelectEnhancementsGrid-events.lua'
 
-CreateComp ("Rectangle", "fader");
+-- The screen covers the screen: an opaque backdrop under everything (nothing below is drawn).
+CreateComp ("Rectangle", "Backdrop");
+SetProperty ("interactive", 0);
 SetProperty ("position", 0, 0);
-SetProperty ("color", 0, 0, 0, 0.7);
+SetProperty ("color", 0.06, 0.07, 0.09, 1);
 SetProperty ("rectangle.rect_width", 1280);
 SetProperty ("rectangle.rect_height", 720);
+SetProperty ("scale_type", "STRETCH_TO_COVER_SCREEN");
 
 CreateComp ("NinePatch", "panel");
 SetProperty ("ninepatch.client_size", 980, 600);
