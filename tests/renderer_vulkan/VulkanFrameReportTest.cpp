@@ -45,7 +45,7 @@ struct FrameReport : ::testing::Test {
     }
 };
 
-TEST_F(FrameReport, RecordedFrameGivesEachPassItsCountsAndTheSharesSumToTheFrame) {
+TEST_F(FrameReport, RecordedFrameGivesEachPassItsCountsAndTheMainThreadSharesSumToTheFrame) {
     TestProgram program;
     ASSERT_TRUE(program.Create(renderer, VQ_TEST_PROGRAM(kQuadVertex7, kColorPixel), 0, 1, 16, 0));
     vq_bitmap_t target = {};
@@ -89,15 +89,27 @@ TEST_F(FrameReport, RecordedFrameGivesEachPassItsCountsAndTheSharesSumToTheFrame
     EXPECT_TRUE(report.caps.timestamps);
     ASSERT_TRUE(report.caps.covered);
     std::vector<vq_vk_report_row_t> rows = VQ_FrameReport_Rows(&report);
-    ASSERT_EQ(rows.size(), 4u);
+    ASSERT_EQ(rows.size(), 7u);
+    // The main thread's parts first: they make up the frame's wall time, the game's share with them.
+    const char* main_thread[] = {"game", "acquire", "submission", "waiting for the device", "hand-over"};
+    double sum_ms = 0, sum_share = 0;
+    for (int i = 0; i < 5; i++) {
+        EXPECT_EQ(rows[i].name, main_thread[i]);
+        EXPECT_GE(rows[i].ms, 0) << rows[i].name;
+        sum_ms += rows[i].ms;
+        sum_share += rows[i].share;
+    }
+    EXPECT_GT(report.frame_ms, 0);
+    EXPECT_NEAR(sum_ms, report.frame_ms, 1e-6);
+    EXPECT_NEAR(sum_share, 100.0, 1e-9);
+    // Then the passes, on the device.
     struct Expected {
         const char* name;
         uint32_t size;
         double draws, triangles, covered;
     } expected[] = {{"known target", kTarget, 1, 2, 1024}, {"back buffer", kBack, 2, 4, 2304}};
-    double sum_ms = 0, sum_share = 0;
     for (int i = 0; i < 2; i++) {
-        const vq_vk_report_row_t& row = rows[i];
+        const vq_vk_report_row_t& row = rows[5 + i];
         EXPECT_EQ(row.name, expected[i].name);
         EXPECT_EQ(row.width, expected[i].size);
         EXPECT_EQ(row.height, expected[i].size);
@@ -108,20 +120,6 @@ TEST_F(FrameReport, RecordedFrameGivesEachPassItsCountsAndTheSharesSumToTheFrame
         EXPECT_DOUBLE_EQ(row.overdraw, expected[i].covered / (expected[i].size * expected[i].size)) << row.name;
         EXPECT_GT(row.ms, 0) << row.name;
     }
-    EXPECT_EQ(rows[2].name, "present");
-    EXPECT_EQ(rows[3].name, "other");
-    for (const vq_vk_report_row_t& row : rows) {
-        sum_ms += row.ms;
-        sum_share += row.share;
-    }
-    // The passes, the present and the rest make up the frame as measured; offscreen the device may
-    // still be drawing when the frame ends, and then "other" is 0 and the parts are the whole.
-    double known = rows[0].ms + rows[1].ms + rows[2].ms;
-    EXPECT_NEAR(sum_ms, known > report.frame_ms ? known : report.frame_ms, 1e-6);
-    if (known > report.frame_ms) {
-        EXPECT_EQ(rows[3].ms, 0);
-    }
-    EXPECT_NEAR(sum_share, 100.0, 1e-9);
 
     renderer->ReleaseTexture(texture);
     renderer->ReleaseTexture(target.texture);
@@ -138,7 +136,7 @@ TEST_F(FrameReport, ShutdownLogsTheLastFramesAndAnOffRendererHasNoReport) {
     renderer->Shutdown();
     std::string logged;
     for (auto& line : lines.Lines()) logged += line.second + "\n";
-    EXPECT_NE(logged.find("Frame report (at exit): 5 frames"), std::string::npos) << logged;
+    EXPECT_NE(logged.find("Frame report (at exit): 5 frames drawn"), std::string::npos) << logged;
     EXPECT_NE(logged.find("pass into back buffer 64x64: 1.00 passes, 0.0 draws"), std::string::npos) << logged;
 
     RendererImplementationVulkan plain(nullptr, "tests_renderer_vulkan");
