@@ -1,5 +1,6 @@
 // The frame report on a recorded frame of known content: a 32 x 32 target filled by one quad,
 // then the back buffer with two quads of known size, each pass counted and timed by the device.
+#include "SdlTestWindow.h"
 #include "VulkanDrawTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -146,6 +147,49 @@ TEST_F(FrameReport, ShutdownLogsTheLastFramesAndAnOffRendererHasNoReport) {
     vq_vk_frame_report_t report;
     EXPECT_FALSE(plain.IsFrameReportOn());
     EXPECT_FALSE(plain.FinishFrameReport(&report));
+}
+
+// A window resized every frame, down to 1 x 1 and back, presented the way the game presents on a
+// CPU device: every frame is drawn and handed over, and the report stays whole (its spans, one a
+// frame, and shares that add up to the frame).
+TEST(FrameReportWindow, WindowResizedEveryFrameKeepsTheReportWhole) {
+    vqtest::ValidationLog validation;
+    vqtest::RendererLines lines;
+    vqtest::SdlTestWindow window(400, 300, true);
+    if (!window.HasDisplay()) GTEST_SKIP() << "no display";
+    ASSERT_TRUE(window.Ok());
+    RendererImplementationVulkan renderer(window.Host(), "tests_renderer_vulkan");
+    renderer.SetFrameReport(60);
+    vq_renderer_platform_t platform = {window.Host(), 0};
+    vq_display_parameters_t display = {400, 300, 1};
+    ASSERT_TRUE(renderer.Init(nullptr, &platform, &display));
+    const int sizes[][2] = {{1, 1}, {400, 300}, {2, 1}, {1, 2}, {333, 17}, {1, 1}, {640, 480}, {5, 400}};
+    const float color[4] = {0.2f, 0.4f, 0.6f, 1.0f};
+    const int frames = 3 * static_cast<int>(sizeof(sizes) / sizeof(sizes[0]));
+    for (int i = 0; i < frames; i++) {
+        window.Resize(sizes[i % 8][0], sizes[i % 8][1]);
+        window.Pump();
+        renderer.RequestRedraw();
+        renderer.BeginFrame(0);
+        vq_render_targets_t back_buffer = {};
+        if (renderer.SetRenderTargets(&back_buffer)) {
+            renderer.ClearDepth(1.0f);
+            renderer.Clear(color);
+        }
+        renderer.EndFrame();
+    }
+    vq_vk_frame_report_t report;
+    ASSERT_TRUE(renderer.FinishFrameReport(&report));
+    EXPECT_EQ(report.frames + report.still_frames, static_cast<uint64_t>(frames));
+    EXPECT_GT(report.frames, 0u);
+    EXPECT_GT(window.PresentPixelsCalls(), 0);
+    double share = 0;
+    for (const vq_vk_report_row_t& row : VQ_FrameReport_Rows(&report))
+        if (row.width == 0 && row.height == 0) share += row.share;
+    EXPECT_NEAR(share, 100.0, 1e-9);
+    renderer.Shutdown();
+    EXPECT_EQ(lines.CountAtLevel(2), 0);
+    EXPECT_EQ(validation.Contents(), "");
 }
 
 }  // namespace
