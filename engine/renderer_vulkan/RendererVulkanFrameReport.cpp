@@ -52,6 +52,10 @@ void VQ_FrameReport_AddSpan(vq_vk_frame_report_t* report, const vq_vk_frame_span
         return;
     }
     report->frames++;
+    if (span->frame_ms > report->slowest_ms) {
+        report->slowest_ms = span->frame_ms;
+        report->slowest = *span;
+    }
     report->frame_ms += span->frame_ms;
     report->acquire_ms += span->acquire_ms;
     report->present_ms += span->present_ms;
@@ -124,6 +128,13 @@ std::vector<std::string> VQ_FrameReport_Format(const vq_vk_frame_report_t* repor
              when, static_cast<unsigned long long>(report->frames), report->frame_ms / n,
              report->caps.timestamps ? "from the device's timestamps" : "not offered by the device",
              report->caps.covered ? "covered pixels from occlusion queries" : "covered pixels not offered");
+    lines.push_back(line);
+    const vq_vk_frame_span_t& slow = report->slowest;
+    snprintf(line, sizeof(line),
+             "Frame report:   slowest frame %.3f ms: game %.3f ms, acquire %.3f ms, submission %.3f ms, waiting for "
+             "the device %.3f ms, hand-over %.3f ms.",
+             slow.frame_ms, slow.frame_ms - slow.acquire_ms - slow.submit_ms - slow.wait_ms - slow.present_ms,
+             slow.acquire_ms, slow.submit_ms, slow.wait_ms, slow.present_ms);
     lines.push_back(line);
     bool device_heading = false;
     for (const vq_vk_report_row_t& row : VQ_FrameReport_Rows(report)) {

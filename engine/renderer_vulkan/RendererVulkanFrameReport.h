@@ -67,6 +67,8 @@ struct vq_vk_frame_report_t {
     vq_vk_frame_report_caps_t caps;
     uint64_t frames;                                              // drawn frames' spans
     double frame_ms, acquire_ms, present_ms, wait_ms, submit_ms;  // sums over the drawn frames' spans
+    double slowest_ms;                                            // the longest drawn frame's span
+    vq_vk_frame_span_t slowest;                                   // and its parts, where a hitch went
     uint64_t still_frames;                                        // spans of frames not drawn (not in `frames`)
     double still_ms;                                              // their wall time, summed
     uint64_t pictures;                                            // device records added (drawn frames)

@@ -123,6 +123,12 @@ TEST(FrameReportSums, MainThreadPartsAddUpToTheFrameAndPassesStandApart) {
               std::string::npos)
         << text;
     EXPECT_NE(text.find("main thread, game: 11.000 ms, 44.0 %"), std::string::npos) << text;
+    // The slowest frame with its parts: where a hitch went.
+    EXPECT_DOUBLE_EQ(report.slowest_ms, 30);
+    EXPECT_NE(text.find("slowest frame 30.000 ms: game 12.000 ms, acquire 1.000 ms, submission 3.000 ms, waiting for "
+                        "the device 10.000 ms, hand-over 4.000 ms."),
+              std::string::npos)
+        << text;
     EXPECT_NE(text.find("main thread, hand-over: 3.000 ms, 12.0 %"), std::string::npos) << text;
     EXPECT_NE(text.find("pass into back buffer 200x100: 1.50 passes, 2.5 draws, 5 triangles, 25000 pixels covered "
                         "(overdraw 0.83), 5.000 ms, 20.0 %"),
