@@ -13,15 +13,18 @@
 //                  request that goes on to play after loading); as many frames again as for the
 //                  main menu, for the loading screen's
 //   Tutorial       stages/mission-tutorial.xml through the probe's "stage" verb
-//   HeaviestMission the campaign stage with the most actors, the same way
+//   HeaviestMission the campaign stage whose frame costs most, the same way: every stage of
+//                  stages/campaign/ is measured briefly (KVORN_BENCH_PICK_FRAMES, default 40 frames
+//                  after the warm-up) and the one with the longest median is measured in full; its
+//                  name is the benchmark's label
 //   RenderArena    stages/render-arena.xml (79 actors)
 //   RenderArena300 the same stage with soldiers and crates added up to 300 actors
 // The stages are drawn from above their middle; their frame times are reset after 60 warm-up
 // frames. Counters: median_ms (the set time), mean_ms, p99_ms, floor_ms, swapchain_loop_ms, x_floor (the scene's
 // median over the floor's), goal (the ratio: menus 1.2, missions 1.5, 300 actors 2) and
-// still_frames (of the measured frames, those the renderer left undrawn because the picture had
-// not changed: 0, since the scenes run with DRAW_STILL_FRAMES and every frame is drawn, as the
-// floor's are).
+// still_frames (apart from the measured frames, those the renderer left undrawn because the
+// picture had not changed: 0, since the scenes run with DRAW_STILL_FRAMES and every frame is drawn,
+// as the floor's are; the figures are the drawn frames' only).
 // The device runs on LP_NUM_THREADS threads, 2 unless the environment says otherwise.
 // KVORN_BENCH_FRAMES sets the measured frames (default 300); KVORN_BENCH_BINARY runs another build
 // of the game (a side-by-side figure against main). Run it pinned to idle cores:
@@ -126,6 +129,23 @@ double SwapchainLoopMs() {
     return MedianFrameMs(window, [&] { return loop.Frame(); });
 }
 
+// The frame figures of the game on a stage through the probe, with `frames` measured after the
+// warm-up, every frame drawn.
+KvornFrameTimes MeasureStage(KvornFrameRun& run, const std::string& path, int frames) {
+    std::ofstream(run.Folder() + "/probe.txt") << "1 stage " << path << "\n" << kWarmUpFrames << " frametimes reset\n";
+    // Every frame drawn, as the floor's: the probe's view of a stage can stand still, and a frame
+    // left undrawn would measure the renderer's skip, not the scene.
+    return run.Measure({"--probe", run.Folder() + "/probe.txt", "--features", "DRAW_STILL_FRAMES"},
+                       kWarmUpFrames + 1 + frames,
+                       {"Probe program: stage '" + path + "' started.", "Probe program: frame times reset."});
+}
+
+int PickFrames() {
+    const char* text = getenv("KVORN_BENCH_PICK_FRAMES");
+    const int frames = text ? atoi(text) : 0;
+    return frames > 0 ? frames : 40;
+}
+
 int ActorCount(const std::string& text) {
     const std::regex array("<array id=\"actors\">([\\s\\S]*?)</array>");
     std::smatch m;
@@ -136,10 +156,11 @@ int ActorCount(const std::string& text) {
     return nodes;
 }
 
-// The campaign stage with the most actors.
-std::string HeaviestMission() {
+// The campaign stage whose frame costs most, measured: a short run of each (the actor count is a
+// poor guide: the stage with the most actors is not the slowest). "" when none could be measured.
+std::string HeaviestMission(std::string* why) {
     std::string best;
-    int most = -1;
+    double most = 0;
     const std::filesystem::path folder = std::filesystem::path(VQ_SOURCE_DIR) / "data/base/stages/campaign";
     std::vector<std::filesystem::path> stages;
     std::error_code error;
@@ -147,10 +168,16 @@ std::string HeaviestMission() {
         if (entry.is_regular_file() && entry.path().extension() == ".xml") stages.push_back(entry.path());
     std::sort(stages.begin(), stages.end());
     for (const auto& path : stages) {
-        const int actors = ActorCount(KvornReadText(path.string()));
-        if (actors > most) {
-            most = actors;
-            best = "stages/campaign/" + path.filename().string();
+        const std::string stage = "stages/campaign/" + path.filename().string();
+        KvornFrameRun run;
+        const KvornFrameTimes times = MeasureStage(run, stage, PickFrames());
+        if (!times.ok) {
+            *why = stage + ": " + times.why;
+            continue;
+        }
+        if (times.median_ms > most) {
+            most = times.median_ms;
+            best = stage;
         }
     }
     return best;
@@ -180,7 +207,7 @@ bool WriteCrowdedArena(const std::string& path, int actors) {
     return static_cast<bool>(out);
 }
 
-enum Scene { MAIN_MENU, HUB, STAGE, CROWDED_ARENA };
+enum Scene { MAIN_MENU, HUB, STAGE, HEAVIEST_MISSION, CROWDED_ARENA };
 
 // The user folder of a player past the tutorial: a first start to the main menu makes the profile
 // with the game's own defaults, then the probe marks the tutorial seen and saves it.
@@ -195,11 +222,16 @@ bool PreparePastTutorial(KvornFrameRun& run, std::string* why) {
                        {"Probe program: lua 'user://past-tutorial.lua' -> ran."}, why);
 }
 
-void SceneFrame(benchmark::State& state, Scene scene, const std::string& stage, double goal) {
+void SceneFrame(benchmark::State& state, Scene scene, std::string stage, double goal) {
     KvornFrameTimes times;
     double floor_ms = 0, swapchain_ms = 0;
     for (auto _ : state) {
         std::string why;
+        if (scene == HEAVIEST_MISSION) {
+            stage = HeaviestMission(&why);
+            if (stage.empty()) return state.SkipWithError(("no campaign stage could be measured: " + why).c_str());
+            state.SetLabel(stage);
+        }
         // Right before the scene: a ratio of two runs back to back follows the machine's load
         // far less than two figures minutes apart.
         floor_ms = FloorMs(&why);
@@ -217,6 +249,12 @@ void SceneFrame(benchmark::State& state, Scene scene, const std::string& stage, 
             frames = 2 * frames;
             extra = {"--play"};
             expected.push_back("PushScreen 'KvornMetagame' took");
+        }
+        if (scene == MAIN_MENU || scene == HUB) {
+            // Every frame drawn, as the floor's: a menu can stand still, and a frame left undrawn
+            // would measure the renderer's skip, not the scene.
+            extra.insert(extra.end(), {"--features", "DRAW_STILL_FRAMES"});
+            times = run.Measure(extra, frames, expected);
         } else {
             std::string path = stage;
             if (scene == CROWDED_ARENA) {
@@ -224,22 +262,16 @@ void SceneFrame(benchmark::State& state, Scene scene, const std::string& stage, 
                 if (!WriteCrowdedArena(run.Folder() + "/crowded-arena.xml", kArenaActors))
                     return state.SkipWithError("the crowded arena could not be written");
             }
-            std::ofstream(run.Folder() + "/probe.txt") << "1 stage " << path << "\n"
-                                                       << kWarmUpFrames << " frametimes reset\n";
-            extra = {"--probe", run.Folder() + "/probe.txt"};
-            expected = {"Probe program: stage '" + path + "' started.", "Probe program: frame times reset."};
-            frames += kWarmUpFrames + 1;
+            times = MeasureStage(run, path, frames);
         }
-        // Every frame drawn, as the floor's: the probe's view of a stage can stand still, and a
-        // frame left undrawn would measure the renderer's skip, not the scene.
-        extra.insert(extra.end(), {"--features", "DRAW_STILL_FRAMES"});
-        times = run.Measure(extra, frames, expected);
         if (!times.ok) return state.SkipWithError(times.why.c_str());
         state.SetIterationTime(times.median_ms / 1000.0);
     }
     state.counters["median_ms"] = times.median_ms;
     state.counters["mean_ms"] = times.mean_ms;
+    state.counters["p95_ms"] = times.p95_ms;
     state.counters["p99_ms"] = times.p99_ms;
+    state.counters["max_ms"] = times.max_ms;
     state.counters["frames"] = (double)times.frames;
     state.counters["still_frames"] = (double)times.still_frames;
     state.counters["floor_ms"] = floor_ms;
@@ -256,12 +288,11 @@ const bool g_registered = [] {
         std::string stage;
         double goal;
     };
-    const std::string heaviest = HeaviestMission();
     const Entry entries[] = {
         {"MainMenu", MAIN_MENU, "", 1.2},
         {"Hub", HUB, "", 1.2},
         {"Tutorial", STAGE, "stages/mission-tutorial.xml", 1.5},
-        {"HeaviestMission", STAGE, heaviest, 1.5},
+        {"HeaviestMission", HEAVIEST_MISSION, "", 1.5},
         {"RenderArena", STAGE, "stages/render-arena.xml", 1.5},
         {"RenderArena300", CROWDED_ARENA, "", 2.0},
     };

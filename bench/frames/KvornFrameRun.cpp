@@ -113,18 +113,29 @@ KvornFrameTimes KvornFrameRun::Measure(const std::vector<std::string>& extra, in
     if (!times.why.empty()) return times;
     std::smatch m;
     const std::regex summary(
-        "Frame times: ([0-9]+) frames, mean ([0-9.]+) ms, median ([0-9.]+) ms, 99th percentile ([0-9.]+) ms");
+        "Frame times: ([0-9]+) frames drawn, mean ([0-9.]+) ms, median ([0-9.]+) ms, 95th percentile ([0-9.]+) ms, "
+        "99th percentile ([0-9.]+) ms, max ([0-9.]+) ms; ");
     if (!std::regex_search(log, m, summary)) {
         times.why = "the log holds no frame times (" + folder_ + "/logs)";
         return times;
     }
-    times.ok = true;
     times.frames = atoll(m[1].str().c_str());
     times.mean_ms = atof(m[2].str().c_str());
     times.median_ms = atof(m[3].str().c_str());
-    times.p99_ms = atof(m[4].str().c_str());
-    const std::regex still("Frame times: [^\n]*; ([0-9]+) of them still, not drawn\\.");
-    if (std::regex_search(log, m, still)) times.still_frames = atoll(m[1].str().c_str());
+    times.p95_ms = atof(m[4].str().c_str());
+    times.p99_ms = atof(m[5].str().c_str());
+    times.max_ms = atof(m[6].str().c_str());
+    const std::regex still("Frame times: [^\n]*; ([0-9]+) still frames apart \\(not drawn\\), median ([0-9.]+) ms\\.");
+    if (std::regex_search(log, m, still)) {
+        times.still_frames = atoll(m[1].str().c_str());
+        times.still_median_ms = atof(m[2].str().c_str());
+    }
+    // Without a drawn frame the figures would be those of no work at all.
+    if (times.frames == 0) {
+        times.why = "no frame drawn (" + folder_ + "/logs)";
+        return times;
+    }
+    times.ok = true;
     std::filesystem::remove_all(folder_, error);
     return times;
 }

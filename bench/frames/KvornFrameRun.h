@@ -7,10 +7,11 @@
 
 struct KvornFrameTimes {
     bool ok = false;
-    std::string why;  // when not ok: what went wrong, with the kept user folder
-    long long frames = 0;
-    long long still_frames = 0;  // of `frames`, left undrawn because the picture had not changed
-    double mean_ms = 0, median_ms = 0, p99_ms = 0;
+    std::string why;             // when not ok: what went wrong, with the kept user folder
+    long long frames = 0;        // drawn frames (the figures below are theirs)
+    long long still_frames = 0;  // apart from `frames`: left undrawn because the picture had not changed
+    double mean_ms = 0, median_ms = 0, p95_ms = 0, p99_ms = 0, max_ms = 0;
+    double still_median_ms = 0;
 };
 
 class KvornFrameRun {

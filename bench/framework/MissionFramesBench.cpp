@@ -5,13 +5,16 @@
 // there). Each runs the game (`kvorn`) once in the display it is given, at 1280 x 720 with
 // --uncapped, through the probe program: the stage is loaded and started with the game's own
 // registrations and drawn every frame by world rendering from the game camera's height above the
-// stage's middle; after a warm-up (loading, the first uploads) the frame times are reset and the
-// run's summary at exit gives the mean of the frames that follow. Rendering on the Vulkan software
+// stage's middle, with DRAW_STILL_FRAMES: every frame is drawn even where the view stands still (a
+// frame left undrawn costs a fraction of one drawn and would make the stage look cheap); after a
+// warm-up (loading, the first uploads) the frame times are reset and the run's summary at exit
+// gives the mean of the drawn frames that follow. Rendering on the Vulkan software
 // device needs a display: run under `xvfb-run -a -s "-screen 0 1280x720x24"` (`make bench-missions`).
 //
-// The reported time is the mean frame; counters: frame_ms, median_ms, p99_ms, tutorial_ms (the
-// tutorial's mean in a run just before the stage's), x_tutorial (the stage's mean over that; goal
-// <= 1.5) and what the stage file holds (actors, lights, emitters, decals, sounds, cells), which says
+// The reported time is the mean drawn frame; counters: frame_ms, median_ms, p95_ms, p99_ms, max_ms,
+// frames (drawn), still_frames and tutorial_still_frames (frames left undrawn, apart from the
+// figures: 0 when every frame is drawn), tutorial_ms (the tutorial's mean in a run just before the
+// stage's), x_tutorial (the stage's mean over that; goal <= 1.5) and what the stage file holds (actors, lights, emitters, decals, sounds, cells), which says
 // where a heavy stage's time goes. The figures follow the machine's load: pin the run to idle cores.
 // KVORN_BENCH_FRAMES sets the measured frames (default 300) after 60 of warm-up.
 #include "KvornFrameRun.h"
@@ -46,7 +49,7 @@ FrameTimes Measure(const std::string& stage) {
     const std::string probe = run.Folder() + "/probe.txt";
     if (!run.Folder().empty())
         std::ofstream(probe) << "1 stage " << stage << "\n" << kWarmUpFrames << " frametimes reset\n";
-    return run.Measure({"--probe", probe}, kWarmUpFrames + 1 + MeasuredFrames(),
+    return run.Measure({"--probe", probe, "--features", "DRAW_STILL_FRAMES"}, kWarmUpFrames + 1 + MeasuredFrames(),
                        {"Probe program: stage '" + stage + "' started.", "Probe program: frame times reset."});
 }
 
@@ -83,8 +86,12 @@ void StageFrame(benchmark::State& state, const std::string& stage) {
     if (!times.ok) return state.SkipWithError(times.why.c_str());
     state.counters["frame_ms"] = times.mean_ms;
     state.counters["median_ms"] = times.median_ms;
+    state.counters["p95_ms"] = times.p95_ms;
     state.counters["p99_ms"] = times.p99_ms;
+    state.counters["max_ms"] = times.max_ms;
     state.counters["frames"] = (double)times.frames;
+    state.counters["still_frames"] = (double)times.still_frames;
+    if (tutorial.ok) state.counters["tutorial_still_frames"] = (double)tutorial.still_frames;
     if (tutorial.ok && tutorial.mean_ms > 0) {
         state.counters["tutorial_ms"] = tutorial.mean_ms;
         state.counters["x_tutorial"] = times.mean_ms / tutorial.mean_ms;

@@ -1,5 +1,8 @@
 // The engine's empty frame (back buffer, depth clear, end of frame) against the smallest
-// clear-and-present loop on the same device. Compare the per-frame times of each pair.
+// clear-and-present loop on the same device. Compare the per-frame times of each pair. The engine's
+// frame is the same clear every time, a still picture the renderer would leave undrawn: each one
+// requests a redraw, so that it is drawn and presented as the bare loop's are (counter
+// still_frames: 0).
 #include "BareClearLoop.h"
 #include "SdlTestWindow.h"
 #include "renderer_vulkan/RendererImplementationVulkan.h"
@@ -30,7 +33,9 @@ void EngineEmptyFrame(benchmark::State& state, bool windowed, int32_t interval, 
     }
     vq_render_targets_t back_buffer = {};
     const float color[4] = {1.0f, 0.0f, 0.0f, 1.0f};
+    const uint32_t still_before = renderer.GetStatistics().still_frames;
     for (auto _ : state) {
+        renderer.RequestRedraw();
         renderer.BeginFrame(0);
         renderer.SetRenderTargets(&back_buffer);
         renderer.SetViewport(0, 0, kWidth, kHeight);
@@ -38,6 +43,7 @@ void EngineEmptyFrame(benchmark::State& state, bool windowed, int32_t interval, 
         renderer.Clear(color);
         renderer.EndFrame();
     }
+    state.counters["still_frames"] = static_cast<double>(renderer.GetStatistics().still_frames - still_before);
 }
 
 void BareFrame(benchmark::State& state, bool windowed, bool immediate) {

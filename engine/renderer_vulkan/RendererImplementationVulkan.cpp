@@ -194,7 +194,7 @@ bool RendererImplementationVulkan::Init(const void*, const vq_renderer_platform_
     if (report_on_) {
         VQ_FrameReport_Reset(&report_, report_caps_);
         report_started_ms_ = VQ_FrameReport_NowMs();
-        last_report_context_ = -1;
+        span_open_ = false;
         if (!report_caps_.timestamps)
             VQ_Vulkan_Log(1, "Vulkan renderer - the device offers no timestamps: the frame report gives CPU times.");
     }

@@ -401,7 +401,6 @@ private:
         vq_vk_frame_record_t record;
         std::vector<int32_t> pass_queries;  // query index of each pass of the record (-1 none)
         bool record_pending;
-        double begun_ms, ended_ms;
     };
     struct SwapchainImage {
         VkImage image;
@@ -467,7 +466,7 @@ private:
     void FollowWindowSize();
     void RecordPresentCopy(FrameContext& context);
     // Hands the pending frame to the window, waiting for the device when `wait` (otherwise only a
-    // finished frame goes); its wait and hand-over count in its own frame's record. False when
+    // finished frame goes); its wait and hand-over count in the current frame's span. False when
     // none was handed.
     bool PresentPending(bool wait);
 
@@ -478,7 +477,10 @@ private:
     void ReportDraw(uint32_t index_count, uint32_t instance_count);
     // Adds the context's last frame to the report once its fence has been waited for.
     void FinishReportRecord(FrameContext& context);
-    void StartReportRecord(FrameContext& context, double wait_ms);
+    void StartReportRecord(FrameContext& context);
+    // Ends the open frame span at `now_ms` (adding it to the report) and, when `open_next`, opens
+    // the next one and logs the report if it is due.
+    void CloseReportSpan(double now_ms, bool open_next);
     void LogFrameReport(const char* when);
     // Logs the report when its period has run out by `now_ms`.
     void LogFrameReportIfDue(double now_ms);
@@ -657,7 +659,9 @@ private:
     double timestamp_period_ns_ = 1.0;
     uint64_t timestamp_mask_ = ~0ull;
     bool report_pass_open_ = false;
-    int32_t last_report_context_ = -1;
+    vq_vk_frame_span_t span_ = {};  // the current frame on the main thread
+    double span_started_ms_ = 0;
+    bool span_open_ = false;
     std::atomic<uint32_t> report_uploads_{0};
     uint64_t pipeline_state_word_ = 0x048C400000000000ull;
     uint64_t default_state_word_ = 0x048C400000000000ull;

@@ -248,7 +248,10 @@ bool RendererImplementationVulkan::StartFrameContext(bool wait_fence) {
         if (!WaitForContextFence(c)) return false;
         stats_.last_waited_frame = c.submitted_frame;
     }
-    if (report_on_) StartReportRecord(c, VQ_FrameReport_NowMs() - wait_started);
+    if (report_on_) {
+        span_.wait_ms += VQ_FrameReport_NowMs() - wait_started;
+        StartReportRecord(c);
+    }
     // The fence stays signalled until just before this context's next submission, so a frame
     // that is skipped from here on cannot leave it unsignalled.
     VkResult result = vkd_.vkResetCommandPool(device_, c.pool, 0);
@@ -280,7 +283,7 @@ bool RendererImplementationVulkan::StartFrameContext(bool wait_fence) {
         double acquire_started = report_on_ ? VQ_FrameReport_NowMs() : 0;
         result = vkd_.vkAcquireNextImageKHR(device_, swapchain_.handle, kAcquireTimeout, c.image_acquired,
                                             VK_NULL_HANDLE, &c.image_index);
-        if (report_on_) c.record.acquire_ms += VQ_FrameReport_NowMs() - acquire_started;
+        if (report_on_) span_.acquire_ms += VQ_FrameReport_NowMs() - acquire_started;
         if (result == VK_SUCCESS && injected_suboptimal_) {
             injected_suboptimal_--;
             result = VK_SUBOPTIMAL_KHR;
@@ -338,10 +341,9 @@ bool RendererImplementationVulkan::StartFrameContext(bool wait_fence) {
 void RendererImplementationVulkan::BeginFrame(int32_t) {
     if (device_ == VK_NULL_HANDLE) return;
     pipeline_state_word_ = default_state_word_;
-    if (report_on_ && last_report_context_ >= 0) {
-        FrameContext& last = contexts_[last_report_context_];
-        if (last.record_pending) last.record.frame_ms = VQ_FrameReport_NowMs() - last.begun_ms;
-    }
+    // A frame's span runs from here to the next frame's start: the previous frame's hand-over and
+    // the game's work between frames fall inside a span.
+    if (report_on_) CloseReportSpan(VQ_FrameReport_NowMs(), true);
     context_ = &contexts_[frame_index_];
     context_->recording = false;
     if (host_present_) {
@@ -744,8 +746,7 @@ bool RendererImplementationVulkan::EndFrame() {
         stats_.last_copy_count = 0;
         if (report_on_) {
             c.record_pending = false;
-            report_.still_frames++;
-            LogFrameReportIfDue(VQ_FrameReport_NowMs());
+            span_.still = true;
         }
         AdvanceFrameContext();
         return true;
@@ -808,7 +809,7 @@ bool RendererImplementationVulkan::EndFrame() {
     double submit_started = report_on_ ? VQ_FrameReport_NowMs() : 0;
     result = vkd_.vkQueueSubmit(queue_, 2, batches, c.fence);
     if (report_on_) {
-        c.record.submit_ms += VQ_FrameReport_NowMs() - submit_started;
+        span_.submit_ms += VQ_FrameReport_NowMs() - submit_started;
         c.record.uploads += report_uploads_.exchange(0);
     }
     bool present_failed = false;
@@ -836,7 +837,7 @@ bool RendererImplementationVulkan::EndFrame() {
             present.pImageIndices = &c.image_index;
             double present_started = report_on_ ? VQ_FrameReport_NowMs() : 0;
             result = vkd_.vkQueuePresentKHR(queue_, &present);
-            if (report_on_) c.record.present_ms += VQ_FrameReport_NowMs() - present_started;
+            if (report_on_) span_.present_ms += VQ_FrameReport_NowMs() - present_started;
             if (result != VK_SUCCESS) {
                 present_failed = true;
                 if (result != VK_SUBOPTIMAL_KHR && result != VK_ERROR_OUT_OF_DATE_KHR)
@@ -845,11 +846,6 @@ bool RendererImplementationVulkan::EndFrame() {
         }
     }
 
-    if (report_on_) {
-        c.ended_ms = VQ_FrameReport_NowMs();
-        last_report_context_ = static_cast<int32_t>(frame_index_);
-        LogFrameReportIfDue(c.ended_ms);
-    }
     AdvanceFrameContext();
 
     if (present_failed) still_presented_valid_ = false;
@@ -1044,10 +1040,10 @@ bool RendererImplementationVulkan::PresentPending(bool wait) {
         VQ_Vulkan_Log(1, "Vulkan renderer - the window did not take a frame.");
         present_failure_logged_ = true;
     }
-    // The frame's own record takes the wait and the hand-over, while it is still open.
-    if (report_on_ && c.record_pending) {
-        c.record.wait_ms += present_started - wait_started;
-        c.record.present_ms += VQ_FrameReport_NowMs() - present_started;
+    // The wait and the hand-over are the current frame's main-thread time, whichever picture they carry.
+    if (report_on_) {
+        span_.wait_ms += present_started - wait_started;
+        span_.present_ms += VQ_FrameReport_NowMs() - present_started;
     }
     return taken;
 }
@@ -1092,14 +1088,23 @@ bool RendererImplementationVulkan::CreateReportQueries(FrameContext& c) {
     return true;
 }
 
-void RendererImplementationVulkan::StartReportRecord(FrameContext& c, double wait_ms) {
+void RendererImplementationVulkan::StartReportRecord(FrameContext& c) {
     FinishReportRecord(c);
     c.record = vq_vk_frame_record_t{};
     c.pass_queries.clear();
-    c.record.wait_ms = wait_ms;
     c.record_pending = true;
-    c.begun_ms = VQ_FrameReport_NowMs() - wait_ms;
-    c.ended_ms = 0;
+}
+
+void RendererImplementationVulkan::CloseReportSpan(double now_ms, bool open_next) {
+    if (span_open_) {
+        span_.frame_ms = now_ms - span_started_ms_;
+        VQ_FrameReport_AddSpan(&report_, &span_);
+        // At the last frame the caller logs the report itself.
+        if (open_next) LogFrameReportIfDue(now_ms);
+    }
+    span_ = vq_vk_frame_span_t{};
+    span_started_ms_ = now_ms;
+    span_open_ = open_next;
 }
 
 void RendererImplementationVulkan::FinishReportRecord(FrameContext& c) {
@@ -1121,10 +1126,6 @@ void RendererImplementationVulkan::FinishReportRecord(FrameContext& c) {
             vkd_.vkGetQueryPoolResults(device_, c.occlusion, static_cast<uint32_t>(query), 1, sizeof(samples), &samples,
                                        sizeof(uint64_t), VK_QUERY_RESULT_64_BIT) == VK_SUCCESS)
             pass.covered = samples;
-    }
-    if (c.record.frame_ms <= 0) {
-        double end = c.ended_ms > 0 ? c.ended_ms : VQ_FrameReport_NowMs();
-        c.record.frame_ms = end - c.begun_ms;
     }
     VQ_FrameReport_Add(&report_, &c.record);
 }
@@ -1170,6 +1171,8 @@ void RendererImplementationVulkan::ReportDraw(uint32_t index_count, uint32_t ins
 
 bool RendererImplementationVulkan::FinishFrameReport(vq_vk_frame_report_t* report) {
     if (!report_on_ || device_ == VK_NULL_HANDLE) return false;
+    // The last frame's span ends here, unless a frame is still being recorded.
+    if (!context_ || !context_->recording) CloseReportSpan(VQ_FrameReport_NowMs(), false);
     VkResult result = vkd_.vkDeviceWaitIdle(device_);
     if (result != VK_SUCCESS) VQ_Vulkan_Report(VQ_VKERR_WAIT_DEVICE_IDLE, result);
     // Oldest first: the context after the current one was used longest ago. A frame still

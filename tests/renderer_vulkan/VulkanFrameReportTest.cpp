@@ -1,5 +1,6 @@
 // The frame report on a recorded frame of known content: a 32 x 32 target filled by one quad,
 // then the back buffer with two quads of known size, each pass counted and timed by the device.
+#include "SdlTestWindow.h"
 #include "VulkanDrawTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -45,7 +46,7 @@ struct FrameReport : ::testing::Test {
     }
 };
 
-TEST_F(FrameReport, RecordedFrameGivesEachPassItsCountsAndTheSharesSumToTheFrame) {
+TEST_F(FrameReport, RecordedFrameGivesEachPassItsCountsAndTheMainThreadSharesSumToTheFrame) {
     TestProgram program;
     ASSERT_TRUE(program.Create(renderer, VQ_TEST_PROGRAM(kQuadVertex7, kColorPixel), 0, 1, 16, 0));
     vq_bitmap_t target = {};
@@ -89,15 +90,27 @@ TEST_F(FrameReport, RecordedFrameGivesEachPassItsCountsAndTheSharesSumToTheFrame
     EXPECT_TRUE(report.caps.timestamps);
     ASSERT_TRUE(report.caps.covered);
     std::vector<vq_vk_report_row_t> rows = VQ_FrameReport_Rows(&report);
-    ASSERT_EQ(rows.size(), 4u);
+    ASSERT_EQ(rows.size(), 7u);
+    // The main thread's parts first: they make up the frame's wall time, the game's share with them.
+    const char* main_thread[] = {"game", "acquire", "submission", "waiting for the device", "hand-over"};
+    double sum_ms = 0, sum_share = 0;
+    for (int i = 0; i < 5; i++) {
+        EXPECT_EQ(rows[i].name, main_thread[i]);
+        EXPECT_GE(rows[i].ms, 0) << rows[i].name;
+        sum_ms += rows[i].ms;
+        sum_share += rows[i].share;
+    }
+    EXPECT_GT(report.frame_ms, 0);
+    EXPECT_NEAR(sum_ms, report.frame_ms, 1e-6);
+    EXPECT_NEAR(sum_share, 100.0, 1e-9);
+    // Then the passes, on the device.
     struct Expected {
         const char* name;
         uint32_t size;
         double draws, triangles, covered;
     } expected[] = {{"known target", kTarget, 1, 2, 1024}, {"back buffer", kBack, 2, 4, 2304}};
-    double sum_ms = 0, sum_share = 0;
     for (int i = 0; i < 2; i++) {
-        const vq_vk_report_row_t& row = rows[i];
+        const vq_vk_report_row_t& row = rows[5 + i];
         EXPECT_EQ(row.name, expected[i].name);
         EXPECT_EQ(row.width, expected[i].size);
         EXPECT_EQ(row.height, expected[i].size);
@@ -108,20 +121,6 @@ TEST_F(FrameReport, RecordedFrameGivesEachPassItsCountsAndTheSharesSumToTheFrame
         EXPECT_DOUBLE_EQ(row.overdraw, expected[i].covered / (expected[i].size * expected[i].size)) << row.name;
         EXPECT_GT(row.ms, 0) << row.name;
     }
-    EXPECT_EQ(rows[2].name, "present");
-    EXPECT_EQ(rows[3].name, "other");
-    for (const vq_vk_report_row_t& row : rows) {
-        sum_ms += row.ms;
-        sum_share += row.share;
-    }
-    // The passes, the present and the rest make up the frame as measured; offscreen the device may
-    // still be drawing when the frame ends, and then "other" is 0 and the parts are the whole.
-    double known = rows[0].ms + rows[1].ms + rows[2].ms;
-    EXPECT_NEAR(sum_ms, known > report.frame_ms ? known : report.frame_ms, 1e-6);
-    if (known > report.frame_ms) {
-        EXPECT_EQ(rows[3].ms, 0);
-    }
-    EXPECT_NEAR(sum_share, 100.0, 1e-9);
 
     renderer->ReleaseTexture(texture);
     renderer->ReleaseTexture(target.texture);
@@ -138,7 +137,7 @@ TEST_F(FrameReport, ShutdownLogsTheLastFramesAndAnOffRendererHasNoReport) {
     renderer->Shutdown();
     std::string logged;
     for (auto& line : lines.Lines()) logged += line.second + "\n";
-    EXPECT_NE(logged.find("Frame report (at exit): 5 frames"), std::string::npos) << logged;
+    EXPECT_NE(logged.find("Frame report (at exit): 5 frames drawn"), std::string::npos) << logged;
     EXPECT_NE(logged.find("pass into back buffer 64x64: 1.00 passes, 0.0 draws"), std::string::npos) << logged;
 
     RendererImplementationVulkan plain(nullptr, "tests_renderer_vulkan");
@@ -148,6 +147,49 @@ TEST_F(FrameReport, ShutdownLogsTheLastFramesAndAnOffRendererHasNoReport) {
     vq_vk_frame_report_t report;
     EXPECT_FALSE(plain.IsFrameReportOn());
     EXPECT_FALSE(plain.FinishFrameReport(&report));
+}
+
+// A window resized every frame, down to 1 x 1 and back, presented the way the game presents on a
+// CPU device: every frame is drawn and handed over, and the report stays whole (its spans, one a
+// frame, and shares that add up to the frame).
+TEST(FrameReportWindow, WindowResizedEveryFrameKeepsTheReportWhole) {
+    vqtest::ValidationLog validation;
+    vqtest::RendererLines lines;
+    vqtest::SdlTestWindow window(400, 300, true);
+    if (!window.HasDisplay()) GTEST_SKIP() << "no display";
+    ASSERT_TRUE(window.Ok());
+    RendererImplementationVulkan renderer(window.Host(), "tests_renderer_vulkan");
+    renderer.SetFrameReport(60);
+    vq_renderer_platform_t platform = {window.Host(), 0};
+    vq_display_parameters_t display = {400, 300, 1};
+    ASSERT_TRUE(renderer.Init(nullptr, &platform, &display));
+    const int sizes[][2] = {{1, 1}, {400, 300}, {2, 1}, {1, 2}, {333, 17}, {1, 1}, {640, 480}, {5, 400}};
+    const float color[4] = {0.2f, 0.4f, 0.6f, 1.0f};
+    const int frames = 3 * static_cast<int>(sizeof(sizes) / sizeof(sizes[0]));
+    for (int i = 0; i < frames; i++) {
+        window.Resize(sizes[i % 8][0], sizes[i % 8][1]);
+        window.Pump();
+        renderer.RequestRedraw();
+        renderer.BeginFrame(0);
+        vq_render_targets_t back_buffer = {};
+        if (renderer.SetRenderTargets(&back_buffer)) {
+            renderer.ClearDepth(1.0f);
+            renderer.Clear(color);
+        }
+        renderer.EndFrame();
+    }
+    vq_vk_frame_report_t report;
+    ASSERT_TRUE(renderer.FinishFrameReport(&report));
+    EXPECT_EQ(report.frames + report.still_frames, static_cast<uint64_t>(frames));
+    EXPECT_GT(report.frames, 0u);
+    EXPECT_GT(window.PresentPixelsCalls(), 0);
+    double share = 0;
+    for (const vq_vk_report_row_t& row : VQ_FrameReport_Rows(&report))
+        if (row.width == 0 && row.height == 0) share += row.share;
+    EXPECT_NEAR(share, 100.0, 1e-9);
+    renderer.Shutdown();
+    EXPECT_EQ(lines.CountAtLevel(2), 0);
+    EXPECT_EQ(validation.Contents(), "");
 }
 
 }  // namespace

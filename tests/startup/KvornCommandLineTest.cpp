@@ -206,13 +206,14 @@ TEST(KvornCommandLine, SizeClassFollowsTheWindowNotTheScreen) {
 
 TEST(KvornCommandLine, UncappedRunLogsItsFrameTimes) {
     std::string user = MakeUserFolder("uncapped");
-    RunResult run = RunKvorn({"--frames", "40", "--uncapped", "--features", "FIXED_LOGNAME", "--data",
+    // Every frame drawn: a still frame would count apart from the 39.
+    RunResult run = RunKvorn({"--frames", "40", "--uncapped", "--features", "FIXED_LOGNAME,DRAW_STILL_FRAMES", "--data",
                               kFixtures + "/info_data", "--user-dir", user},
                              user);
     ASSERT_EQ(run.status, 0) << run.err;
     std::string log = ReadFile(user + "/logs/kvorn-test.log");
     EXPECT_TRUE(Contains(log, "Frames are uncapped: no frame-rate limit and no vertical sync.")) << log;
-    EXPECT_TRUE(Contains(log, "Frame times: 39 frames, mean ")) << log;
+    EXPECT_TRUE(Contains(log, "Frame times: 39 frames drawn, mean ")) << log;
 }
 
 // The probe's "frametimes reset" leaves the frames before it out of the summary (a measurement
@@ -222,15 +223,18 @@ TEST(KvornCommandLine, ProbeFrameTimesResetLeavesTheEarlierFramesOut) {
         const char* line;
         const char* summary;
         const char* report;
-    } rows[] = {{"10 frametimes reset", "Frame times: 29 frames, mean ", "Probe program: frame times reset."},
-                {"10 frametimes later", "Frame times: 39 frames, mean ", "Probe program: frametimes needs 'reset'."}};
+    } rows[] = {
+        {"10 frametimes reset", "Frame times: 29 frames drawn, mean ", "Probe program: frame times reset."},
+        {"10 frametimes later", "Frame times: 39 frames drawn, mean ", "Probe program: frametimes needs 'reset'."}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.line);
         std::string user = MakeUserFolder("frametimes");
         std::ofstream(user + "/probe.txt") << row.line << "\n";
         RunResult run = RunCommand(
+            // Every frame drawn: the probe's card stands still, and still frames count apart.
             {"xvfb-run", "-a", "-s", "-screen 0 1280x720x24", kKvorn, "--frames", "40", "--uncapped", "--features",
-             "FIXED_LOGNAME", "--data", kFixtures + "/info_data", "--user-dir", user, "--probe", user + "/probe.txt"},
+             "FIXED_LOGNAME,DRAW_STILL_FRAMES", "--data", kFixtures + "/info_data", "--user-dir", user, "--probe",
+             user + "/probe.txt"},
             user);
         ASSERT_EQ(run.status, 0) << run.err;
         std::string log = ReadFile(user + "/logs/kvorn-test.log");
@@ -252,14 +256,17 @@ TEST(KvornCommandLine, StillScreenFramesAreNotDrawnAndCountedInTheLog) {
     ASSERT_EQ(run.status, 0) << run.err;
     std::string log = ReadFile(user + "/logs/kvorn-test.log");
     std::smatch times, report;
-    ASSERT_TRUE(std::regex_search(log, times,
-                                  std::regex("Frame times: 39 frames, mean [0-9.]+ ms, median [0-9.]+ ms, "
-                                             "99th percentile [0-9.]+ ms; ([0-9]+) of them still, not drawn\\.")))
+    ASSERT_TRUE(std::regex_search(
+        log, times,
+        std::regex("Frame times: ([0-9]+) frames drawn, mean [0-9.]+ ms, median [0-9.]+ ms, 95th percentile [0-9.]+ "
+                   "ms, 99th percentile [0-9.]+ ms, max [0-9.]+ ms; ([0-9]+) still frames apart \\(not drawn\\), "
+                   "median [0-9.]+ ms\\.")))
         << log;
-    ASSERT_TRUE(std::regex_search(log, report, std::regex("Frame report:   ([0-9]+) still frames not drawn\\.")))
-        << log;
-    // The first frames load and draw the card; the capture's frame is drawn as well.
-    int still = std::stoi(times[1]);
+    ASSERT_TRUE(std::regex_search(log, report, std::regex("Frame report:   ([0-9]+) still frames not drawn, "))) << log;
+    // The first frames load and draw the card; the capture's frame is drawn as well. The drawn
+    // frames' figures leave the still ones out: 39 intervals, and the last frame (still) has none.
+    int still = std::stoi(times[2]);
+    EXPECT_EQ(std::stoi(times[1]) + still, 40) << log;
     EXPECT_GE(still, 30) << log;
     EXPECT_LE(still, 38) << log;  // 40 frames: the first and the capture's are drawn
     EXPECT_EQ(std::stoi(report[1]), still) << log;
@@ -275,10 +282,10 @@ TEST(KvornCommandLine, StillScreenFramesAreNotDrawnAndCountedInTheLog) {
                      drawn);
     ASSERT_EQ(run.status, 0) << run.err;
     log = ReadFile(drawn + "/logs/kvorn-test.log");
-    EXPECT_TRUE(std::regex_search(log, std::regex("Frame times: 39 frames, mean [0-9.]+ ms, median [0-9.]+ ms, "
-                                                  "99th percentile [0-9.]+ ms\\.")))
+    EXPECT_TRUE(std::regex_search(log, std::regex("Frame times: 39 frames drawn, mean [0-9.]+ ms, median [0-9.]+ ms, "
+                                                  "95th percentile [0-9.]+ ms, 99th percentile [0-9.]+ ms, max "
+                                                  "[0-9.]+ ms; no still frames\\.")))
         << log;
-    EXPECT_FALSE(Contains(log, "still, not drawn")) << log;
 }
 
 TEST(KvornCommandLine, FixedStepAdvancesTheGameByOneStepAFrame) {

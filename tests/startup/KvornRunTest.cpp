@@ -146,10 +146,17 @@ TEST(KvornRun, BoundedRunLogsStartUpAndShutdownInOrder) {
     // The log ends with the frame times (with the frames not drawn because the picture had not
     // changed), the log summary and the open-file report.
     ASSERT_GE(lines.size(), 3u);
-    EXPECT_TRUE(std::regex_search(lines[lines.size() - 3],
-                                  std::regex("Frame times: 119 frames, mean [0-9.]+ ms, median [0-9.]+ ms, "
-                                             "99th percentile [0-9.]+ ms(; [0-9]+ of them still, not drawn)?\\.$")))
+    std::smatch times;
+    ASSERT_TRUE(std::regex_search(
+        lines[lines.size() - 3], times,
+        std::regex("Frame times: ([0-9]+) frames drawn, mean [0-9.]+ ms, median [0-9.]+ ms, 95th percentile [0-9.]+ "
+                   "ms, 99th percentile [0-9.]+ ms, max [0-9.]+ ms; (no still frames|([0-9]+) still frames apart "
+                   "\\(not drawn\\), median [0-9.]+ ms)\\.$")))
         << lines[lines.size() - 3];
+    // 119 intervals between 120 frames, drawn or still; the last frame, when still, has none.
+    const int drawn = std::stoi(times[1]), still = times[3].matched ? std::stoi(times[3]) : 0;
+    EXPECT_GE(drawn + still, 119) << lines[lines.size() - 3];
+    EXPECT_LE(drawn + still, 120) << lines[lines.size() - 3];
     EXPECT_TRUE(
         std::regex_search(lines[lines.size() - 2], std::regex("VELQO log: \\d+ errors, \\d+ warnings, \\d+ infos\\.$")))
         << lines[lines.size() - 2];

@@ -108,41 +108,56 @@ TEST(ShutdownSummary, FrameTimesAreLoggedJustBeforeTheLogSummary) {
     int summary = IndexOf(lines, "VELQO log: ");
     ASSERT_GE(summary, 1);
     EXPECT_EQ(lines[summary - 1],
-              "[SYSTEM] Frame times: 3 frames, mean 20.000 ms, median 16.000 ms, 99th percentile 28.000 ms.");
+              "[SYSTEM] Frame times: 3 frames drawn, mean 20.000 ms, median 16.000 ms, 95th percentile 28.000 ms, 99th "
+              "percentile 28.000 ms, max 28.000 ms; no still frames.");
 }
 
-TEST(FrameTimes, MeanMedianAndNearestRankPercentile) {
+TEST(FrameTimes, MeanMedianAndNearestRankPercentiles) {
     VQI_ResetFrameTimes();
     vq_frame_time_summary_t none = VQI_SummarizeFrameTimes();
     EXPECT_EQ(none.frames, 0);
     EXPECT_EQ(none.p99_ms, 0.0);
-    // 1..200 ms: the 99th percentile is the 198th value.
+    // 1..200 ms: the 95th percentile is the 190th value, the 99th the 198th.
     for (int i = 200; i >= 1; i--) VQI_RecordFrameTime(i * kMs);
     vq_frame_time_summary_t s = VQI_SummarizeFrameTimes();
     EXPECT_EQ(s.frames, 200);
     EXPECT_NEAR(s.mean_ms, 100.5, 1e-3);
     EXPECT_NEAR(s.median_ms, 100.5, 1e-3);
+    EXPECT_NEAR(s.p95_ms, 190.0, 1e-3);
     EXPECT_NEAR(s.p99_ms, 198.0, 1e-3);
+    EXPECT_NEAR(s.max_ms, 200.0, 1e-3);
     VQI_ResetFrameTimes();
 }
 
-// Frames the renderer left undrawn (the picture had not changed) are counted and named in the line.
-TEST(FrameTimes, StillFramesAreCountedAndResetWithTheTimes) {
+// A frame the renderer left undrawn (its picture had not changed) costs a fraction of a drawn one:
+// its interval stays out of the drawn frames' figures and is counted apart, with its own median.
+// The interval recorded at a frame's start belongs to the frame before, still or not.
+TEST(FrameTimes, StillFramesAreKeptApartFromTheDrawnOnes) {
     EngineHarness engine;
     VQI_ResetFrameTimes();
     engine.RunFrameAt(EngineHarness::now_ns);
-    engine.RunFrameAt(EngineHarness::now_ns + 16 * kMs);
-    engine.RunFrameAt(EngineHarness::now_ns + 16 * kMs);
+    engine.RunFrameAt(EngineHarness::now_ns + 30 * kMs);  // the first frame: 30 ms, drawn
+    VQI_RecordStillFrame();                               // the second frame stands still
+    VQI_RecordStillFrame();                               // said twice, still one frame
+    engine.RunFrameAt(EngineHarness::now_ns + 1 * kMs);   // ... and took 1 ms
+    engine.RunFrameAt(EngineHarness::now_ns + 20 * kMs);  // the third: 20 ms, drawn
     VQI_RecordStillFrame();
-    VQI_RecordStillFrame();
-    EXPECT_EQ(VQI_SummarizeFrameTimes().still_frames, 2);
+    engine.RunFrameAt(EngineHarness::now_ns + 3 * kMs);  // the fourth: 3 ms, still
+    VQI_RecordStillFrame();                              // the last frame, still, without an interval
+    vq_frame_time_summary_t s = VQI_SummarizeFrameTimes();
+    EXPECT_EQ(s.frames, 2);
+    EXPECT_NEAR(s.median_ms, 25.0, 1e-3);
+    EXPECT_NEAR(s.mean_ms, 25.0, 1e-3);
+    EXPECT_NEAR(s.max_ms, 30.0, 1e-3);
+    EXPECT_EQ(s.still_frames, 3);
+    EXPECT_NEAR(s.still_median_ms, 2.0, 1e-3);
     VQI_Shutdown();
     std::vector<std::string> lines = History();
     int summary = IndexOf(lines, "VELQO log: ");
     ASSERT_GE(summary, 1);
     EXPECT_EQ(lines[summary - 1],
-              "[SYSTEM] Frame times: 2 frames, mean 16.000 ms, median 16.000 ms, 99th percentile 16.000 ms; 2 of them "
-              "still, not drawn.");
+              "[SYSTEM] Frame times: 2 frames drawn, mean 25.000 ms, median 25.000 ms, 95th percentile 30.000 ms, "
+              "99th percentile 30.000 ms, max 30.000 ms; 3 still frames apart (not drawn), median 2.000 ms.");
     VQI_ResetFrameTimes();
     EXPECT_EQ(VQI_SummarizeFrameTimes().still_frames, 0);
 }
