@@ -60,8 +60,8 @@ protected:
         p.projectile_range_random = 0.0f;
         const float before = hero->hitPoints;
         const float none[3] = {0.0f, 0.0f, 0.0f};
-        Actor* bullet = enemy->GetCindervaleState()->fireController.SpawnProjectile(enemy, enemy->weapon, none, none,
-                                                                                    0, 0.0f, 0.0f);
+        Actor* bullet = enemy->GetCindervaleState()->fireController.SpawnProjectile(enemy, enemy->weapon, none, none, 0,
+                                                                                    0.0f, 0.0f);
         if (!bullet) return -1.0f;
         Run(0.5f);
         const float taken = before - hero->hitPoints;
@@ -94,11 +94,11 @@ TEST_F(DifficultyTest, EveryMultiplierOfTheFileIsAnsweredByItsNameAndNothingElse
     const struct {
         const char* name;
         float value;
-    } rows[] = {{"enemy_hp_multiplier", 2.0f},          {"enemy_health_multiplier", 2.0f},
-                {"enemy_damage_multiplier", 3.0f},      {"enemy_move_speed_multiplier", 4.0f},
-                {"enemy_fire_rate_multiplier", 5.0f},   {"enemy_reaction_time_multiplier", 6.0f},
-                {"game_speed_multiplier", 7.0f},        {"credit_drop_multiplier", 8.0f},
-                {"no_such_multiplier", 1.0f},           {nullptr, 1.0f}};
+    } rows[] = {{"enemy_hp_multiplier", 2.0f},        {"enemy_health_multiplier", 2.0f},
+                {"enemy_damage_multiplier", 3.0f},    {"enemy_move_speed_multiplier", 4.0f},
+                {"enemy_fire_rate_multiplier", 5.0f}, {"enemy_reaction_time_multiplier", 6.0f},
+                {"game_speed_multiplier", 7.0f},      {"credit_drop_multiplier", 8.0f},
+                {"no_such_multiplier", 1.0f},         {nullptr, 1.0f}};
     for (const auto& row : rows)
         EXPECT_FLOAT_EQ(game->GetDifficultyValue(row.name), row.value) << (row.name ? row.name : "(null)");
     EXPECT_EQ(CountLogLines("No difficulty value 'no_such_multiplier'; 1 is used."), 1);
