@@ -13,12 +13,12 @@ def gatehouse():
         "#...b.....#..........t.....#",
         "#.........G................#",
         "#..T......#.....g......h...#",
-        "#.........#................#",
+        "#......H..#................#",
         "#....c....######D###########",
         "#.........#................#",
         "#..k......#.....s....O.....#",
         "#.........#..........g..C..#",
-        "#.........#....b...........#",
+        "#.........#H...b...........#",
         "#....X....#.......c........#",
         "#.........#................#",
         "############################",
@@ -36,6 +36,8 @@ def gatehouse():
         "h": ("actors/hacker-box.xml", "officers_box", "", 0),
         "k": ("actors/bird.xml", "sparrow", "", 0),
         "C": ("actors/display-case.xml", "trophy_case", "", 0),
+        # Medikits for the fights at the gate and in the guard room.
+        "H": ("actors/medikit.xml", None, "", 0),
     }
     m = Mission("Gatehouse", plan, legend, 9401, CONCRETE, ASPHALT, (0.45, 0.45, 0.50))
     lights(m, [(5, 3), (5, 11), (16, 3), (23, 5), (15, 11), (22, 12)])
@@ -58,12 +60,12 @@ def freight_yard():
         "#............#...............#",
         "#....c..c....D.......A.......#",
         "#............#...............#",
-        "#..m.....m...#....c....C...x.#",
+        "#..m.....m...#H...c....C...x.#",
         "#............#...............#",
         "######D#######..Q....g.......#",
         "#............########R########",
         "#..g......$..#...............#",
-        "#.x..........#...C.......u...#",
+        "#.x.....H....#...C.......u...#",
         "#....A.......#...............#",
         "#.........K..#.....m...g.....#",
         "#..C.........#...............#",
@@ -87,6 +89,8 @@ def freight_yard():
         "b": ("actors/barrel-explosive.xml", None, "", 0),
         "c": ("actors/crate-wood.xml", None, "", 0),
         "j": ("marker", "jump_to_mission", 'key_STRING_target="stages/campaign/s01-counting-house.xml"', 60),
+        # Medikits behind the depot's first door and in the keycard room.
+        "H": ("actors/medikit.xml", None, "", 0),
     }
     m = Mission("Freight Yard", plan, legend, 9402, ASPHALT, CONCRETE, (0.40, 0.42, 0.48))
     # Cargo planes cross above the yard.
@@ -196,13 +200,13 @@ def gate_tunnel():
         "#....cc.#......T#.......#......#",
         "#.......#...g...#..j....#......#",
         "####....#.......#.......#.cc...#",
-        "#.......#.......#...#####......#",
+        "#..H....#.......#...#####......#",
         "#...n...U.k...g.#.......#..g...#",
         "#....j..#.......#.....g.#......#",
-        "#.......####....#..c....#......#",
+        "#.......####...H#..c....#......#",
         "#.......#.......#.......#.Q..g.#",
         "#..1..g.#.......V.....x.#......#",
-        "#.......#..cc...#.......G......#",
+        "#.......#..cc...#...H...G......#",
         "#x....k.#....$x.#.k.....#....x.#",
         "################################",
     ]
@@ -227,6 +231,8 @@ def gate_tunnel():
         "$": ("actors/credit-box.xml", None, "", 0),
         # The catalogue collectible hidden here (kvorn/collectibles.xml).
         "Q": ("actors/collectible-item.xml", "safety_catch", 'key_STRING_collectible_id="FRIENDLY_FIRE"', 0),
+        # A medikit in each section.
+        "H": ("actors/medikit.xml", None, "", 0),
     }
     m = Mission("Gate Tunnel", plan, legend, 9408, ASPHALT, CONCRETE, (0.30, 0.28, 0.26))
     lights(m, [(4, 3), (4, 11), (12, 4), (12, 12), (20, 3), (20, 11), (28, 4), (28, 12)], radius=400,
