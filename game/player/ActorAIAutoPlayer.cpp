@@ -607,7 +607,9 @@ bool ActorAIAutoPlayer::AcquireTarget(Actor* actor, float dt) {
     if (!candidate) return false;
     CindervaleActorAttributesData* a = CindervaleActorAttributesData::Of(candidate);
     CindervaleAIState* cs = candidate->GetCindervaleState();
-    if ((a && a->has_riot_shield) || candidate->parameters.friend_group.IsFriendOfActor(actor) ||
+    // The regression run's hero passes riot guards by; a player shoots the shield away (it breaks
+    // after a few hits) rather than be shot in the back.
+    if ((a && a->has_riot_shield && !Parity()) || candidate->parameters.friend_group.IsFriendOfActor(actor) ||
         (candidate->flags & ACTOR_FLAG_INDESTRUCTIBLE) || !candidate->parameters.ai || (cs && cs->untargetable))
         return false;
     return AIHelpers::TryTakeTarget(actor, candidate, false, 0);
@@ -1142,6 +1144,18 @@ void Walk(Actor* actor, AutoPlayerState* s, ActorControls* controls, const float
 void AutoPlayerWanderAction::Update(Actor* actor, ActorControls* controls, AIActionResult* result, float dt) {
     AutoPlayerState* s = ActorAIAutoPlayer::StateOf(actor);
     if (!s || !s->player || !actor->stage) return;
+    // A competent player leaves a device to fight the enemy that comes in sight; the regression run's
+    // hero hacks on through the fire.
+    if (Parity() && s->hacking && ActorAIAutoPlayer::AcquireTarget(actor, dt)) {
+        s->hacking = false;
+        s->hackingDevice.Clear();
+        s->hackingTime = 0.0f;
+        if (ActorAIAutoPlayer* ai = dynamic_cast<ActorAIAutoPlayer*>(actor->parameters.ai)) {
+            result->finished = 0;
+            result->next = &ai->attack_action;
+            return;
+        }
+    }
     if (ActorAIAutoPlayer::HackingGoesOn(actor, s, dt)) return;
     s->actionTimer += dt;
     if (s->actionTimer > 30.0f) {
@@ -1259,6 +1273,10 @@ void AutoPlayerAttackAction::Update(Actor* actor, ActorControls* controls, AIAct
             }
         }
         if (s->clearShot && !had) ActorAIAutoPlayer::ChooseAttackPosition(actor);
+        // Seen but not in the line of fire (a crate, a corner between): a competent player moves to
+        // where the shot is clear instead of standing in the enemy's fire.
+        if (Parity() && !s->clearShot && s->targetVisible && s->path.IsEmpty())
+            ActorAIAutoPlayer::ChooseAttackPosition(actor);
     }
     if (s->alertLevel < 70.0f + 10.0f * OwnRandom(actor) || !(target->hitPoints > 0.0f)) {
         result->finished = 1;

@@ -61,7 +61,8 @@ TEST(CampaignFigures, ASoldierAt200UnitsNeedsThreeSecondsToKillAStillHero) {
         // Every shot hits: the bound holds for the best-aimed soldier.
         const float damage = Number(weapon, "PARAMETERS", "damage", 0.0f) * NormalMultiplier("enemy_damage_multiplier");
         const float shots = Number(weapon, "PARAMETERS", "burst_size", 1.0f) /
-                            Number(weapon, "PARAMETERS", "shot_interval", 1.0f) *
+                            (Number(weapon, "PARAMETERS", "shot_interval", 1.0f) *
+                             Number(soldier, "CUSTOM_DATA", "shot_interval_multiplier", 1.0f)) *
                             NormalMultiplier("enemy_fire_rate_multiplier");
         const float aiming = (Number(soldier, "CUSTOM_DATA", "reaction_time", 0.2f) +
                               Number(soldier, "CUSTOM_DATA", "aiming_time", 0.15f)) *
@@ -77,9 +78,8 @@ TEST(CampaignFigures, NoSingleBlastKillsAHeroAtFullHealth) {
     const float splinter = Number("actors/projectile-shrapnel.xml", "PARAMETERS", "damage", 0.0f);
     const std::string grenade = Attribute(Read("weapons/toss_grenade.xml"), "PARAMETERS", "projectile_actor");
     ASSERT_FALSE(grenade.empty());
-    for (const std::string& blast :
-         {std::string("actors/enemy-mine.xml"), std::string("actors/barrel-explosive.xml"),
-          std::string("actors/kamikaze.xml"), grenade}) {
+    for (const std::string& blast : {std::string("actors/enemy-mine.xml"), std::string("actors/barrel-explosive.xml"),
+                                     std::string("actors/kamikaze.xml"), grenade}) {
         // The blast at its centre and every splinter on the hero.
         const float worst = Number(blast, "CUSTOM_DATA", "explosion_damage", 0.0f) +
                             splinter * Number(blast, "CUSTOM_DATA", "explosion_shrapnel", 0.0f);

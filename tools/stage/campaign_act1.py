@@ -191,7 +191,8 @@ def customs_house():
 def gate_tunnel():
     """Act 1, the act's last. Three bombs are wired to the tunnel's bulkheads: each one defused opens
     the next bulkhead, the last the blast gate before the exit. The clock runs from the start;
-    soldiers, a riot guard and a wall turret hold each section, a bio tank stands near the second bomb."""
+    soldiers, a riot guard and a wall turret hold each section (a soldier, or two with the riot guard,
+    in the first two: the act's last fight, not a wall of fire), a bio tank stands near the second bomb."""
     plan = [
         "################################",
         "#.......#.......#......W#.....k#",
@@ -201,11 +202,11 @@ def gate_tunnel():
         "#.......#...g...#..j....#......#",
         "####....#.......#.......#.cc...#",
         "#..H....#.......#...#####......#",
-        "#...n...U.k...g.#.......#..g...#",
+        "#...n...U.k.....#.......#..g...#",
         "#....j..#.......#.....g.#......#",
         "#.......####...H#..c....#......#",
         "#.......#.......#.......#.Q..g.#",
-        "#..1..g.#.......V.....x.#......#",
+        "#..1....#.......V.....x.#......#",
         "#.......#..cc...#...H...G......#",
         "#x....k.#....$x.#.k.....#....x.#",
         "################################",
