@@ -161,9 +161,11 @@ std::string DamageSource(StageObject* source, int damageType) {
 float CindervaleMirefallowListener::ModifyDamage(Actor* target, StageObject* source, int damageType, float amount) {
     const float taken = Rules().ModifyDamage(target, source, damageType, amount);
     CindervaleAIState* state = target ? target->GetCindervaleState() : nullptr;
-    if (state && state->player && taken > 0.0f && AutoTestRun::IsMissionRunning()) {
+    // The health the living hero loses (a hit past its last health, or on its body, loses no more).
+    if (state && state->player && taken > 0.0f && target->hitPoints > 0.0f && AutoTestRun::IsMissionRunning()) {
         const MissionStartState* start = MissionStartState::Get();
-        AutoTestRun::HeroDamaged(DamageSource(source, damageType).c_str(), taken, taken >= target->hitPoints,
+        const float lost = taken < target->hitPoints ? taken : target->hitPoints;
+        AutoTestRun::HeroDamaged(DamageSource(source, damageType).c_str(), lost, taken >= target->hitPoints,
                                  start ? 0.001f * (float)start->mission_clock : 0.0f);
     }
     return taken;

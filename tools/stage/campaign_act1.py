@@ -251,6 +251,9 @@ def gate_tunnel():
     return m
 
 
+# The act's music: a track of the in-game playlist (music/in-game/), played when a mission starts.
+MUSIC = "music/in-game/Night_Drive"
+
 MISSIONS = [
     ("m01-gatehouse.xml", gatehouse),
     ("m02-freight-yard.xml", freight_yard),
