@@ -177,10 +177,10 @@ void LevelEnded(bool won, float gameSeconds, const char* objective) {
     VQ_Log(0, "AUTOTEST level '%s' difficulty %s ended: %s after %.1f s (objective '%s')", s.current.c_str(),
            s.difficulty.c_str(), result.c_str(), (double)gameSeconds, objective ? objective : "");
     const double minutes = gameSeconds > 0.0f ? (double)gameSeconds / 60.0 : 0.0;
-    VQ_Log(0, "AUTOTEST level '%s' hero lost %.0f health, %.0f a minute", s.current.c_str(), (double)s.damage_taken,
+    VQ_Log(0, "AUTOTEST hero in '%s' lost %.0f health, %.0f a minute", s.current.c_str(), (double)s.damage_taken,
            minutes > 0.0 ? (double)s.damage_taken / minutes : 0.0);
     if (s.hero_died)
-        VQ_Log(0, "AUTOTEST level '%s' hero died at %.1f s to %s", s.current.c_str(), (double)s.death_second,
+        VQ_Log(0, "AUTOTEST hero in '%s' died at %.1f s to %s", s.current.c_str(), (double)s.death_second,
                s.death_source.c_str());
     VQ_Log(0, "AUTOTEST memory after '%s': %d KiB", s.current.c_str(), ResidentKiB());
 }

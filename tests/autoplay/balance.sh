@@ -92,12 +92,12 @@ for seed in $seeds; do
             r = $0; sub(/.* ended: /, "", r); t = r; sub(/ after .*/, "", r); gsub(/ /, "_", r)
             sub(/.* after /, "", t); sub(/ s.*/, "", t)
             result[m] = r; secs[m] = t; order[++n] = m }
-        /AUTOTEST level .* hero lost / {
-            m = $0; sub(/.*AUTOTEST level \047/, "", m); sub(/\047.*/, "", m)
+        /AUTOTEST hero in .* lost / {
+            m = $0; sub(/.*AUTOTEST hero in \047/, "", m); sub(/\047.*/, "", m)
             p = $0; sub(/.* health, /, "", p); sub(/ a minute.*/, "", p); rate[m] = p }
-        /AUTOTEST level .* hero died at / {
-            m = $0; sub(/.*AUTOTEST level \047/, "", m); sub(/\047.*/, "", m)
-            d = $0; sub(/.* hero died at /, "", d); s = d; sub(/ s to .*/, "", d); sub(/.* s to /, "", s)
+        /AUTOTEST hero in .* died at / {
+            m = $0; sub(/.*AUTOTEST hero in \047/, "", m); sub(/\047.*/, "", m)
+            d = $0; sub(/.* died at /, "", d); s = d; sub(/ s to .*/, "", d); sub(/.* s to /, "", s)
             gsub(/ /, "_", s); death[m] = d; source[m] = s }
         END { for (i = 1; i <= n; ++i) { m = order[i]
             printf "%s %s %s %s %s %s %s\n", seed, m, result[m], secs[m], (m in rate) ? rate[m] : "-",
