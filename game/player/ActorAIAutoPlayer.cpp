@@ -588,7 +588,24 @@ bool ActorAIAutoPlayer::AcquireTarget(Actor* actor, float dt) {
     s->targetSearchTimer = 0.0f;
     const float radius = actor->parameters.aggro_radius;
     Actor* candidate = nullptr;
-    if (s->alertLevel >= 97.0f) {
+    if (Parity()) {
+        // A player fights the nearest enemy in sight (the nearest one may stand behind a wall while
+        // another shoots).
+        float p[2];
+        Position2D(actor, p);
+        Actor** found = Buffer();
+        int n = actor->stage->QueryActorsInRadiusNotInFriendGroup(found, &actor->parameters.friend_group, p[0], p[1],
+                                                                  radius);
+        float best = 0.0f;
+        for (int i = 0; i < n; ++i) {
+            Actor* c = found[i];
+            const uint32_t need = ACTOR_FLAG_FRIEND_OR_FOE | ACTOR_FLAG_SOLID;
+            if ((c->flags & need) != need || (c->flags & ACTOR_FLAG_INDESTRUCTIBLE) || !InUseAndAlive(c)) continue;
+            if (c->parameters.friend_group.IsFriendOfActor(actor) || !Sees(actor, c)) continue;
+            const float d = Distance2D(actor, c);
+            if (!candidate || d < best) candidate = c, best = d;
+        }
+    } else if (s->alertLevel >= 97.0f) {
         float p[2];
         Position2D(actor, p);
         Actor** found = Buffer();
