@@ -167,7 +167,9 @@ nightly: configure
 # The balance report (tests/autoplay/balance.sh): every campaign mission played by the automatic
 # player with a player's means (AUTO_TESTING_HUMAN_PARITY), SEEDS seeds (default 5), three runs side
 # by side; prints wins, median seconds to win, each loss's death and its cause, health lost a minute.
-# MISSIONS=act1 plays act 1 alone.
+# MISSIONS=act1 plays act 1 alone; BALANCE_MIN_WINS=2 (in the environment) fails when a mission is won
+# fewer times. Not part of `make ci`: act 1 is not yet won in 2 of 3 seeds by every mission, and its
+# three seeds cost about two minutes on two cores.
 SEEDS    ?= 5
 MISSIONS ?= campaign
 balance: configure
