@@ -58,7 +58,7 @@ SAN_CONFIG   := -DCMAKE_BUILD_TYPE=Debug -DVQ_SANITIZE=ON -DVQ_WERROR=$(WERROR) 
                 -DVQ_TEST_SHARDS=$(TEST_SHARDS)
 
 .PHONY: all deps configure build test ci ci-checks test-start test-main test-asan test-fuzz san-build run bench bench-missions nightly clean \
-        format format-check check-includes campaign pictures ground-tiles screenshot check-docs
+        format format-check check-includes campaign pictures ground-tiles screenshot check-docs balance
 .NOTPARALLEL:
 
 all: build
@@ -171,6 +171,18 @@ bench: configure
 nightly: configure
 	cmake --build $(BUILD) -j $(JOBS) --target kvorn
 	$(TASKSET) sh tests/autoplay/nightly-autotest.sh $(BUILD)/kvorn
+
+# The balance report (tests/autoplay/balance.sh): every campaign mission played by the automatic
+# player with a player's means (AUTO_TESTING_HUMAN_PARITY), SEEDS seeds (default 5), three runs side
+# by side; prints wins, median seconds to win, each loss's death and its cause, health lost a minute.
+# MISSIONS=act1 plays act 1 alone; BALANCE_MIN_WINS=2 (in the environment) fails when a mission is won
+# fewer times. Not part of `make ci`: act 1 is not yet won in 2 of 3 seeds by every mission, and its
+# three seeds cost about two minutes on two cores.
+SEEDS    ?= 5
+MISSIONS ?= campaign
+balance: configure
+	cmake --build $(BUILD) -j $(JOBS) --target kvorn
+	sh tests/autoplay/balance.sh $(BUILD)/kvorn $(SEEDS) $(MISSIONS)
 
 # The frame of each mission stage (the tutorial, every stage of data/base/stages/campaign/) at
 # 1280x720 with --uncapped on the Vulkan software device, each with its ratio to the tutorial's

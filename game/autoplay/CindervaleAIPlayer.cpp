@@ -33,8 +33,12 @@ void StartNextListedMission() {
     }
     std::string stage = next;
     std::string map = AutoTestRun::MapOf(stage.c_str());
-    KvornGame::RandomizeProgress(true);
-    KvornGame::GrantRandomItems();
+    // The measuring run plays with what the profile holds, as a person would; the regression run
+    // with random purchases.
+    if (!AIPlayerManager::IsHumanParity()) {
+        KvornGame::RandomizeProgress(true);
+        KvornGame::GrantRandomItems();
+    }
     AutoTestRun::MissionStarted(stage.c_str(), "DIFFICULTY_0");
     KvornGame::SetupMission(map.c_str(), stage.c_str(), "DIFFICULTY_0", nullptr);
     KvornGame::StartMission();
@@ -76,8 +80,10 @@ void MetagameRule(CindervaleAIPlayer* player, Screen* screen, float dt) {
     snprintf(name, sizeof name, "Mission_%d", n);
     UIComp* comp = screen->GetComp(name);
     if (!comp || !comp->IsActiveInChain()) return;
-    KvornGame::RandomizeProgress(false);
-    KvornGame::GrantRandomItems();
+    if (!AIPlayerManager::IsHumanParity()) {
+        KvornGame::RandomizeProgress(false);
+        KvornGame::GrantRandomItems();
+    }
     ScreenManager::ClickComp(comp, screen->ui_set);
     player->menu_timer = 1.5f + Unit();
 }

@@ -4,8 +4,10 @@
 #include <string.h>
 
 #include <chrono>
+#include <cmath>
 
 #include "core/CoreServices.h"
+#include "core/EngineFlags.h"
 #include "core/Log.h"
 #include "data/DataManager.h"
 
@@ -26,6 +28,11 @@ struct RunState {
     std::vector<Result> results;
     int failed_checks = 0;
     bool finished = false;
+    // The hero's damage in the running mission.
+    float damage_taken = 0.0f;
+    bool hero_died = false;
+    float death_second = 0.0f;
+    std::string death_source;
 };
 
 RunState& State() {
@@ -118,6 +125,8 @@ void Begin(const std::vector<std::string>& stages) {
     s.active = true;
     s.stages = stages;
     VQ_Log(0, "AUTOTEST run of %d missions.", (int)stages.size());
+    if (VQ_HasFeature("AUTO_TESTING_HUMAN_PARITY"))
+        VQ_Log(0, "AUTOTEST human parity: the hero has a player's health, loadout, reach and reaction.");
 }
 
 bool IsActive() { return State().active; }
@@ -142,6 +151,10 @@ void MissionStarted(const char* stage, const char* difficulty) {
     s.current = stage ? stage : "";
     s.difficulty = difficulty ? difficulty : "";
     s.end_reason.clear();
+    s.damage_taken = 0.0f;
+    s.hero_died = false;
+    s.death_second = 0.0f;
+    s.death_source.clear();
     s.running = true;
     s.started = std::chrono::steady_clock::now();
     if (s.next < s.stages.size() && s.stages[s.next] == s.current) ++s.next;
@@ -163,7 +176,23 @@ void LevelEnded(bool won, float gameSeconds, const char* objective) {
     s.results.push_back({s.current, result, gameSeconds, wall});
     VQ_Log(0, "AUTOTEST level '%s' difficulty %s ended: %s after %.1f s (objective '%s')", s.current.c_str(),
            s.difficulty.c_str(), result.c_str(), (double)gameSeconds, objective ? objective : "");
+    const double minutes = gameSeconds > 0.0f ? (double)gameSeconds / 60.0 : 0.0;
+    VQ_Log(0, "AUTOTEST hero in '%s' lost %.0f health, %.0f a minute", s.current.c_str(), (double)s.damage_taken,
+           minutes > 0.0 ? (double)s.damage_taken / minutes : 0.0);
+    if (s.hero_died)
+        VQ_Log(0, "AUTOTEST hero in '%s' died at %.1f s to %s", s.current.c_str(), (double)s.death_second,
+               s.death_source.c_str());
     VQ_Log(0, "AUTOTEST memory after '%s': %d KiB", s.current.c_str(), ResidentKiB());
+}
+
+void HeroDamaged(const char* source, float amount, bool fatal, float missionSeconds) {
+    RunState& s = State();
+    if (!s.active || !s.running || !(amount > 0.0f) || !std::isfinite(amount)) return;
+    s.damage_taken += amount;
+    if (!fatal || s.hero_died) return;
+    s.hero_died = true;
+    s.death_second = missionSeconds;
+    s.death_source = source ? source : "";
 }
 
 void CountFailedCheck(const char* what) {

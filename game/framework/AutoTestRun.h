@@ -36,6 +36,10 @@ void LevelEnded(bool won, float gameSeconds, const char* objective);
 // After the last mission: the summary line, exit status 0 when every mission was won and no check
 // failed, else 1, and the shutdown.
 void Finish();
+// The running mission's hero took damage from the source ("enemy type with weapon"); fatal when it
+// took the hero's last health, at the mission's second. The level's end logs the damage taken, per
+// minute, and the death.
+void HeroDamaged(const char* source, float amount, bool fatal, float missionSeconds);
 // A failed check of the run (counted in the summary).
 void CountFailedCheck(const char* what);
 

@@ -425,6 +425,31 @@ void CindervaleGame::SaveCameraShakeAmount() {
     ProfileManager::SaveAllProfiles();
 }
 
+// ---- Difficulty ----
+
+float CindervaleGame::GetDifficultyValue(const char* name) {
+    if (!name) return 1.0f;
+    const DifficultyMultipliers m = KvornGame::GetDifficultyMultipliers();
+    struct Entry {
+        const char* name;
+        float value;
+    };
+    // The difficulty file's attribute names; the enemy health bars ask by "enemy_health_multiplier".
+    const Entry entries[] = {
+        {"enemy_hp_multiplier", m.enemy_max_health},       {"enemy_health_multiplier", m.enemy_max_health},
+        {"enemy_damage_multiplier", m.enemy_damage},       {"enemy_move_speed_multiplier", m.enemy_speed},
+        {"enemy_fire_rate_multiplier", m.enemy_fire_rate}, {"enemy_reaction_time_multiplier", m.enemy_reaction_time},
+        {"game_speed_multiplier", m.game_speed},           {"credit_drop_multiplier", m.credit_drop}};
+    for (const Entry& e : entries) {
+        if (strcmp(e.name, name) != 0) continue;
+        // The mission rules check the file; a value that still is no positive number is no multiplier.
+        return isfinite(e.value) && e.value > 0.0f ? e.value : 1.0f;
+    }
+    static std::atomic<bool> reported{false};
+    if (!reported.exchange(true)) VQ_Log(1, "No difficulty value '%.64s'; 1 is used.", name);
+    return 1.0f;
+}
+
 // ---- Other ----
 
 void CindervaleGame::SetPlayingModLevel(bool flag) {

@@ -138,6 +138,12 @@ public:
     float GetCameraShakeAmount() override { return camera_shake_amount; }
     void SaveCameraShakeAmount();
 
+    // ---- Difficulty ----
+    // A multiplier of the current mission's difficulty by its attribute name in kvorn/difficulty.xml
+    // ("enemy_damage_multiplier"; "enemy_health_multiplier" is "enemy_hp_multiplier"); 1 without a
+    // mission, and 1 with one report for a name the file has not.
+    float GetDifficultyValue(const char* name) override;
+
     // ---- Other ----
     void SetPlayingModLevel(bool flag);
     bool IsPlayingModLevel() override { return playing_mod_level != 0; }

@@ -172,6 +172,10 @@ void CindervaleGame::StartLevel(Stage* stage) {
         CindervalePlayer* player = players[i];
         player->SpawnForLevel(stage, fresh && game_mode != 2, game_mode == 2);
         if (game_mode != 2 && apply_loadout_on_spawn) ApplyStoredLoadout(player);
+        // The measuring run's automatic hero carries what a player would: the stored loadout.
+        if (game_mode == 2 && AIPlayerManager::IsHumanParity())
+            if (const PlayerLoadout* loadout = PlayerRulesAccess::Get()->GetPlayerLoadout())
+                player->ApplyLoadoutKeepingActor(loadout);
         // Applying the loadout replaces the actor.
         Actor* actor = player->GetActor();
         if (!actor) continue;

@@ -4,8 +4,10 @@
 #include <stdio.h>
 #include <strings.h>
 
+#include <string>
 #include <vector>
 
+#include "actors/AIHelpers.h"
 #include "actors/Actor.h"
 #include "actors/ActorType.h"
 #include "actors/CindervaleAIState.h"
@@ -20,6 +22,7 @@
 #include "core/vq_api.h"
 #include "data/DataManager.h"
 #include "filesystem/FileSystemService.h"
+#include "framework/AutoTestRun.h"
 #include "framework/CindervaleGame.h"
 #include "framework/CindervaleGameInternal.h"
 #include "framework/CindervaleMirefallowListener.h"
@@ -133,8 +136,39 @@ void CindervaleMirefallowListener::OnActorSpawned(Actor* actor) { Rules().OnActo
 
 void CindervaleMirefallowListener::OnActorKilled(Actor* actor) { Rules().OnActorKilled(actor); }
 
+namespace {
+
+// "enemy type with weapon" for the automatic run's report of what hurt the hero.
+std::string DamageSource(StageObject* source, int damageType) {
+    Actor* a = source && source->kind == STAGE_OBJECT_ACTOR ? static_cast<Actor*>(source) : nullptr;
+    if (!a) return "the stage";
+    Actor* who = AIHelpers::GetResponsibleActor(a);
+    if (!who) who = a;
+    std::string text = who->type ? who->type->name.Get() : "an actor";
+    if (a != who && who->weapon && who->weapon->weaponType)
+        text += std::string(" with ") + who->weapon->weaponType->fileName.Get();
+    else if (a != who && a->type)
+        text += std::string(" with ") + a->type->name.Get();
+    else
+        text += damageType == DAMAGE_MELEE       ? " by melee"
+                : damageType == DAMAGE_EXPLOSION ? " by explosion"
+                                                 : " by contact";
+    return text;
+}
+
+}  // namespace
+
 float CindervaleMirefallowListener::ModifyDamage(Actor* target, StageObject* source, int damageType, float amount) {
-    return Rules().ModifyDamage(target, source, damageType, amount);
+    const float taken = Rules().ModifyDamage(target, source, damageType, amount);
+    CindervaleAIState* state = target ? target->GetCindervaleState() : nullptr;
+    // The health the living hero loses (a hit past its last health, or on its body, loses no more).
+    if (state && state->player && taken > 0.0f && target->hitPoints > 0.0f && AutoTestRun::IsMissionRunning()) {
+        const MissionStartState* start = MissionStartState::Get();
+        const float lost = taken < target->hitPoints ? taken : target->hitPoints;
+        AutoTestRun::HeroDamaged(DamageSource(source, damageType).c_str(), lost, taken >= target->hitPoints,
+                                 start ? 0.001f * (float)start->mission_clock : 0.0f);
+    }
+    return taken;
 }
 
 bool CindervaleMirefallowListener::ShouldCollide(Actor* a, Actor* b) { return Rules().ShouldCollide(a, b); }

@@ -11,7 +11,9 @@ struct DifficultyMultipliers {
     float enemy_melee_damage = 1.0f;
     float enemy_speed = 1.0f;
     float enemy_reaction_time = 1.0f;
-    float credit_drop = 1.0f;  // the loot's credit values
+    float enemy_fire_rate = 1.0f;  // enemy weapons' rate of fire
+    float game_speed = 1.0f;       // the hero's time scale
+    float credit_drop = 1.0f;      // the loot's credit values
 };
 
 struct CombatRulesAnswers {

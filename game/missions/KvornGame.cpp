@@ -244,6 +244,8 @@ DifficultyMultipliers DifficultyAnswer() {
     m.enemy_melee_damage = d.enemy_damage_multiplier;
     m.enemy_speed = d.enemy_move_speed_multiplier;
     m.enemy_reaction_time = d.enemy_reaction_time_multiplier;
+    m.enemy_fire_rate = d.enemy_fire_rate_multiplier;
+    m.game_speed = d.game_speed_multiplier;
     m.credit_drop = d.credit_drop_multiplier;
     return m;
 }
@@ -538,7 +540,7 @@ void SetMissionParameters(const char* map_id, const char* mission_id, const char
 
 void StartMission() {
     AudioManager::StopMusic(2.0f);
-    if (AIPlayerManager::IsEnabled()) GrantRandomItems();
+    if (AIPlayerManager::IsEnabled() && !AIPlayerManager::IsHumanParity()) GrantRandomItems();
     Timeline::StartEvent("KvornMission", false, 0, true);
 }
 
@@ -637,7 +639,7 @@ void PreparePlayerLoadout(const char* extra_enhancements) {
         else
             VQ_Log(1, "The loadout's enhancement '%s' is not in the enhancement catalogue.", id.c_str());
     }
-    if (AIPlayerManager::IsEnabled()) loadout.hacking_tool = true;
+    if (AIPlayerManager::IsEnabled() && !AIPlayerManager::IsHumanParity()) loadout.hacking_tool = true;
     s.loadout = loadout;
 }
 

@@ -247,7 +247,8 @@ int32_t KvornMetaState::GetBaseMaxHealth() const {
     }
     // The Cyberware tab's health upgrades: +10 each.
     health += 10 * (int64_t)GetNumHealthUpgradesPurchased();
-    if (AIPlayerManager::IsEnabled()) health *= 100;
+    // The regression run's hero takes a hundred times a player's health; the measuring run a player's.
+    if (AIPlayerManager::IsEnabled() && !AIPlayerManager::IsHumanParity()) health *= 100;
     return MetaText::Saturate(health);
 }
 

@@ -125,4 +125,6 @@ std::string DataPath(const char* file) {
 
 void ResetReports() { s_reported.clear(); }
 
+bool FirstReport(const char* what) { return ::FirstReport(what); }
+
 }  // namespace MetaText

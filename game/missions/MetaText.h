@@ -40,5 +40,7 @@ void SetDataFolder(const char* folder);
 std::string DataPath(const char* file);
 // Forgets the reports given (tests).
 void ResetReports();
+// True the first time a report about `what` is asked for since the last ResetReports.
+bool FirstReport(const char* what);
 
 }  // namespace MetaText

@@ -1,6 +1,8 @@
 #include "missions/MissionInfo.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/Log.h"
@@ -30,8 +32,23 @@ const Multiplier kMultipliers[] = {
     {"credit_drop_multiplier", &MissionDifficulty::credit_drop_multiplier},
 };
 
-// Multipliers past this would overflow health and damage sums downstream.
-const float kLargestMultiplier = 1000.0f;
+// A multiplier past this is a typing error (a tenfold change already makes a mission another game),
+// and past it health and damage sums overflow downstream.
+const float kLargestMultiplier = 100.0f;
+
+// A difficulty multiplier: missing is 1.0; zero, negative, not a number or past the largest is a
+// broken file (a zero fire rate or damage would make enemies harmless, a huge one the hero
+// dead in one hit), reported once per attribute, and reads as 1.0.
+float ReadMultiplier(const char* text, const char* attribute) {
+    if (!text) return 1.0f;
+    char* end = nullptr;
+    double value = strtod(text, &end);
+    if (end != text && std::isfinite(value) && value > 0.0 && value <= kLargestMultiplier) return (float)value;
+    if (MetaText::FirstReport(attribute))
+        VQ_Log(1, "kvorn/difficulty.xml: %s '%.64s' is not a number above 0 and at most %g; 1 is used.", attribute,
+               text, (double)kLargestMultiplier);
+    return 1.0f;
+}
 
 void FillParameters(std::string* text, const MissionMedal* medal) {
     MetaText::ReplaceAll(text, "{PARM0}", medal ? medal->first_parameter : std::string());
@@ -91,8 +108,7 @@ void MissionInfo::Load(const char* map, const char* mission, int difficultyIndex
         const char* levelName = level->GetValue("name");
         difficulty.name = levelName ? levelName : "";
         for (const Multiplier& m : kMultipliers)
-            difficulty.*m.field =
-                MetaText::ReadReal(level->GetValue(m.attribute), 1.0f, 0.0f, kLargestMultiplier, m.attribute);
+            difficulty.*m.field = ReadMultiplier(level->GetValue(m.attribute), m.attribute);
     }
 
     const char* event = node->GetValue("show_timeline_event_after_completion");

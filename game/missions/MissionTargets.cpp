@@ -160,7 +160,8 @@ void SetupMissionTargets(Stage* stage) {
         VQ_Log(1, "MissionLogic::SetupMissionTargets: no stage; the mission has no targets.");
         return;
     }
-    const bool immortal_civilians = AIPlayerManager::IsEnabled() && rand() % 3 != 0;
+    const bool immortal_civilians =
+        AIPlayerManager::IsEnabled() && !AIPlayerManager::IsHumanParity() && rand() % 3 != 0;
     for (int i = stage->GetNumberOfActors() - 1; i >= 0; --i) {
         Actor* actor = static_cast<Actor*>(stage->GetActorByIndex(i));
         if (!actor) continue;

@@ -43,6 +43,17 @@ const float kMeleeReach = 100.0f;
 
 float Unit() { return (float)rand() / 2147483647.0f; }
 
+// The measuring run: a player's means and a competent player's habits (AIPlayerManager).
+bool Parity() { return AIPlayerManager::IsHumanParity(); }
+// A player's use and rescue reach: the use search's 1.75 cells.
+float PlayerUseReach(const Actor* actor) { return 1.75f * (actor->stage ? (float)actor->stage->cell_size : 60.0f); }
+// A player's melee strike lands this long after the key (the swing's wind-up).
+const float kPlayerMeleeDelay = 0.35f;
+// The least time a person takes between seeing an enemy and the first shot at it.
+const float kPlayerReaction = 0.25f;
+// Below this share of its health a competent player stops pressing on and looks for healing.
+const float kLowHealth = 0.4f;
+
 // The actor's own random value in [0, 1), drawn when its type was set. The combat state's random
 // value is not it: the combat AI's game start makes that one negative, and the skip age
 // 0.5 + 5 r fell below the first step (every level was left "after 0.0 s").
@@ -102,7 +113,8 @@ const char* KeycardType(int colour) {
 float Reaction(const Actor* actor) {
     CindervaleActorAttributesData* a = CindervaleActorAttributesData::Of(actor);
     float value = a ? a->reaction_time : 0.2f;
-    return isfinite(value) ? value : 0.2f;
+    if (!isfinite(value)) value = 0.2f;
+    return Parity() && value < kPlayerReaction ? kPlayerReaction : value;
 }
 
 float WanderRadius(const Actor* actor) {
@@ -128,9 +140,40 @@ void CountMelee() {
 }
 
 void Melee(Actor* actor, AutoPlayerState* s) {
+    if (Parity() && s->meleeStrikeIn >= 0.0f) return;  // a swing is on its way
     s->Animation()->PlayMeleeAnimation();
-    ActorAIPlayerControlled::MeleeAttack(actor, false);
     CountMelee();
+    // A player's strike lands after the swing's wind-up; the regression run's at once.
+    if (Parity())
+        s->meleeStrikeIn = kPlayerMeleeDelay;
+    else
+        ActorAIPlayerControlled::MeleeAttack(actor, false);
+}
+
+// The strike of a swing begun with Melee, once its wind-up has passed.
+void UpdateMeleeStrike(Actor* actor, AutoPlayerState* s, float dt) {
+    if (s->meleeStrikeIn < 0.0f) return;
+    s->meleeStrikeIn -= dt;
+    if (s->meleeStrikeIn >= 0.0f) return;
+    s->meleeStrikeIn = -1.0f;
+    ActorAIPlayerControlled::MeleeAttack(actor, false);
+}
+
+// Turns to where a moving target will be when a shot reaches it, as a person leads a runner
+// (at most a second ahead).
+void AimLeading(Actor* actor, Actor* target, float dt) {
+    float p[2], t[2];
+    Position2D(actor, p);
+    Position2D(target, t);
+    const float speed = actor->weapon ? actor->weapon->parameters.projectile_speed : 0.0f;
+    float lead = speed > 0.0f ? hypotf(t[0] - p[0], t[1] - p[1]) / speed : 0.0f;
+    if (!isfinite(lead) || lead > 1.0f) lead = 1.0f;
+    const float aim[2] = {t[0] + target->velocity[0] * lead - p[0], t[1] + target->velocity[1] * lead - p[1]};
+    CindervaleActorAI::TurnTowardsDirection(actor, aim, 0.0f, dt);
+}
+
+bool IsLow(const Actor* actor) {
+    return actor->parameters.hit_points > 0.0f && actor->hitPoints < kLowHealth * actor->parameters.hit_points;
 }
 
 Actor** Buffer() {
@@ -351,6 +394,7 @@ void ActorAIAutoPlayer::Update(Actor* actor, ActorControls* controls, float dt) 
         TakeLoadout(actor);
     }
     s->alertLevel = s->alertLevel - dt > 0.0f ? s->alertLevel - dt : 0.0f;
+    UpdateMeleeStrike(actor, s, dt);
     CollectPickups(actor, s);
     UseNearestLootable(actor, s);
     RescueNearestHostage(actor, s);
@@ -404,7 +448,12 @@ void ActorAIAutoPlayer::CollectPickups(Actor* actor, AutoPlayerState* s) {
         float ro = ActorRadius2D(f);
         if (d < ro + 5.0f * rs) f->targetHandle.Set(actor);
         if (!(d < ro + 2.5f * rs) || f->lifeState == 2 || !Sees(actor, f)) continue;
-        if (a->collectible_type == COLLECTIBLE_KEY && a->color != 0) {
+        if (Parity() && a->collectible_type == COLLECTIBLE_HEALING) {
+            // As a player's pick-up: a medikit heals, and one at full health stays for later.
+            if (s->player->IsAtFullHealth()) continue;
+            float value = isfinite(a->collectible_value) ? a->collectible_value : 0.0f;
+            s->player->HealFromPickup(actor->parameters.hit_points * value);
+        } else if (a->collectible_type == COLLECTIBLE_KEY && a->color != 0) {
             if (g_cindervale_game) g_cindervale_game->AddKeycard(a->color);
         } else if (a->collectible_type == COLLECTIBLE_CREDITS) {
             float value = isfinite(a->collectible_value) ? a->collectible_value : 0.0f;
@@ -421,8 +470,8 @@ void ActorAIAutoPlayer::UseNearestLootable(Actor* actor, AutoPlayerState* s) {
     float p[3];
     actor->GetWorldPosition(p);
     Actor** found = Buffer();
-    int n = actor->stage->QueryActorsInRadiusWithFlags(found, ACTOR_FLAG_LOOTABLE, p[0], p[1],
-                                                       2.0f * (float)actor->stage->cell_size);
+    const float reach = Parity() ? PlayerUseReach(actor) : 2.0f * (float)actor->stage->cell_size;
+    int n = actor->stage->QueryActorsInRadiusWithFlags(found, ACTOR_FLAG_LOOTABLE, p[0], p[1], reach);
     Actor* nearest = nullptr;
     float best = 0.0f;
     for (int i = 0; i < n; ++i) {
@@ -443,7 +492,9 @@ void ActorAIAutoPlayer::RescueNearestHostage(Actor* actor, AutoPlayerState* s) {
     float p[3];
     actor->GetWorldPosition(p);
     Actor* nearest = nullptr;
-    float best = 14400.0f;
+    // The regression run's hero rescues from 120 units, a player from the use reach.
+    const float reach = Parity() ? PlayerUseReach(actor) : 120.0f;
+    float best = reach * reach;
     for (int i = 0; i < list->Count(); ++i) {
         Actor* h = (*list)[i].Get();
         if (!InUseAndAlive(h)) continue;
@@ -537,7 +588,24 @@ bool ActorAIAutoPlayer::AcquireTarget(Actor* actor, float dt) {
     s->targetSearchTimer = 0.0f;
     const float radius = actor->parameters.aggro_radius;
     Actor* candidate = nullptr;
-    if (s->alertLevel >= 97.0f) {
+    if (Parity()) {
+        // A player fights the nearest enemy in sight (the nearest one may stand behind a wall while
+        // another shoots).
+        float p[2];
+        Position2D(actor, p);
+        Actor** found = Buffer();
+        int n = actor->stage->QueryActorsInRadiusNotInFriendGroup(found, &actor->parameters.friend_group, p[0], p[1],
+                                                                  radius);
+        float best = 0.0f;
+        for (int i = 0; i < n; ++i) {
+            Actor* c = found[i];
+            const uint32_t need = ACTOR_FLAG_FRIEND_OR_FOE | ACTOR_FLAG_SOLID;
+            if ((c->flags & need) != need || (c->flags & ACTOR_FLAG_INDESTRUCTIBLE) || !InUseAndAlive(c)) continue;
+            if (c->parameters.friend_group.IsFriendOfActor(actor) || !Sees(actor, c)) continue;
+            const float d = Distance2D(actor, c);
+            if (!candidate || d < best) candidate = c, best = d;
+        }
+    } else if (s->alertLevel >= 97.0f) {
         float p[2];
         Position2D(actor, p);
         Actor** found = Buffer();
@@ -556,7 +624,9 @@ bool ActorAIAutoPlayer::AcquireTarget(Actor* actor, float dt) {
     if (!candidate) return false;
     CindervaleActorAttributesData* a = CindervaleActorAttributesData::Of(candidate);
     CindervaleAIState* cs = candidate->GetCindervaleState();
-    if ((a && a->has_riot_shield) || candidate->parameters.friend_group.IsFriendOfActor(actor) ||
+    // The regression run's hero passes riot guards by; a player shoots the shield away (it breaks
+    // after a few hits) rather than be shot in the back.
+    if ((a && a->has_riot_shield && !Parity()) || candidate->parameters.friend_group.IsFriendOfActor(actor) ||
         (candidate->flags & ACTOR_FLAG_INDESTRUCTIBLE) || !candidate->parameters.ai || (cs && cs->untargetable))
         return false;
     return AIHelpers::TryTakeTarget(actor, candidate, false, 0);
@@ -698,6 +768,27 @@ bool TryContainer(Actor* actor, const Limits& l) {
         if (ToActor(actor, containers[i].Get(), l.length)) return true;
     return false;
 }
+
+// The nearest active healing pick-up within the radius, null for none.
+Actor* NearestHealing(Actor* actor, float radius) {
+    float p[2];
+    Position2D(actor, p);
+    Actor** found = Buffer();
+    int n = actor->stage->QueryActorsInRadiusWithFlags(found, ACTOR_FLAG_COLLECTIBLE, p[0], p[1], radius);
+    Actor* nearest = nullptr;
+    float best = 0.0f;
+    for (int i = 0; i < n; ++i) {
+        const CollectibleState* cs = CollectibleState::Of(found[i]);
+        CindervaleActorAttributesData* a = CindervaleActorAttributesData::Of(found[i]);
+        if (!cs || !cs->active || !a || a->collectible_type != COLLECTIBLE_HEALING) continue;
+        const float d = Distance2D(actor, found[i]);
+        if (!nearest || d < best) nearest = found[i], best = d;
+    }
+    return nearest;
+}
+
+// A measuring run's hero low on health walks to a medikit before anything else.
+bool TryHealing(Actor* actor, const Limits& l) { return ToActor(actor, NearestHealing(actor, l.radius), l.length); }
 
 bool TryTrigger(Actor* actor, AutoPlayerState* s) {
     for (StageMarker* marker : s->triggerMarkers) {
@@ -852,6 +943,7 @@ void ActorAIAutoPlayer::Plan(Actor* actor) {
         s->objectiveLabel.Set(label);
         found = goal();
     };
+    attempt("Medikit", Parity() && IsLow(actor), [&] { return TryHealing(actor, l); });
     attempt("Kill Target", true, [&] { return TryTargetList(actor, V::ELIMINATION, l.length); });
     attempt("Hostages", true, [&] { return TryHostages(actor, s, l.length); });
     attempt("Defuse", true, [&] { return TryEachOfList(actor, s, V::DEFUSE, l.length); });
@@ -1069,6 +1161,18 @@ void Walk(Actor* actor, AutoPlayerState* s, ActorControls* controls, const float
 void AutoPlayerWanderAction::Update(Actor* actor, ActorControls* controls, AIActionResult* result, float dt) {
     AutoPlayerState* s = ActorAIAutoPlayer::StateOf(actor);
     if (!s || !s->player || !actor->stage) return;
+    // A competent player leaves a device to fight the enemy that comes in sight; the regression run's
+    // hero hacks on through the fire.
+    if (Parity() && s->hacking && ActorAIAutoPlayer::AcquireTarget(actor, dt)) {
+        s->hacking = false;
+        s->hackingDevice.Clear();
+        s->hackingTime = 0.0f;
+        if (ActorAIAutoPlayer* ai = dynamic_cast<ActorAIAutoPlayer*>(actor->parameters.ai)) {
+            result->finished = 0;
+            result->next = &ai->attack_action;
+            return;
+        }
+    }
     if (ActorAIAutoPlayer::HackingGoesOn(actor, s, dt)) return;
     s->actionTimer += dt;
     if (s->actionTimer > 30.0f) {
@@ -1092,7 +1196,8 @@ void AutoPlayerWanderAction::Update(Actor* actor, ActorControls* controls, AIAct
     }
     if (Interact(actor, s, controls)) return;
     s->targetTimer += dt;
-    if (ActorAIAutoPlayer::AcquireTarget(actor, dt) && (!s->hasObjective || s->targetTimer > 2.0f)) {
+    // A competent player clears the enemies in sight before walking on to the objective.
+    if (ActorAIAutoPlayer::AcquireTarget(actor, dt) && (Parity() || !s->hasObjective || s->targetTimer > 2.0f)) {
         s->targetTimer = 0.0f;
         ActorAIAutoPlayer* ai = dynamic_cast<ActorAIAutoPlayer*>(actor->parameters.ai);
         if (ai) {
@@ -1143,6 +1248,8 @@ void AutoPlayerAttackAction::Begin(Actor* actor) {
     if (s->clearShot) ActorAIAutoPlayer::ChooseAttackPosition(actor);
     s->targetVisible = target && Sees(actor, target);
     s->recheckTimer = s->fireTimer = 0.2f * OwnRandom(actor);
+    // A person sees the enemy, turns and aims before the first shot: the whole reaction passes.
+    if (Parity()) s->fireTimer = 0.0f;
     s->actionTimer = 0.0f;
 }
 
@@ -1183,6 +1290,10 @@ void AutoPlayerAttackAction::Update(Actor* actor, ActorControls* controls, AIAct
             }
         }
         if (s->clearShot && !had) ActorAIAutoPlayer::ChooseAttackPosition(actor);
+        // Seen but not in the line of fire (a crate, a corner between): a competent player moves to
+        // where the shot is clear instead of standing in the enemy's fire.
+        if (Parity() && !s->clearShot && s->targetVisible && s->path.IsEmpty())
+            ActorAIAutoPlayer::ChooseAttackPosition(actor);
     }
     if (s->alertLevel < 70.0f + 10.0f * OwnRandom(actor) || !(target->hitPoints > 0.0f)) {
         result->finished = 1;
@@ -1202,7 +1313,23 @@ void AutoPlayerAttackAction::Update(Actor* actor, ActorControls* controls, AIAct
     }
     const float d = Distance2D(actor, target);
     float back[2] = {0.0f, 0.0f};
-    if (s->clearShot) {
+    if (Parity() && IsLow(actor) && d > 0.0f) {
+        // Low on health a competent player backs out of the fire, towards a medikit in reach when
+        // there is one, and keeps shooting on the way.
+        float p[2], t[2];
+        Position2D(actor, p);
+        Position2D(target, t);
+        s->path.Clear();
+        if (Actor* kit = NearestHealing(actor, 8.0f * (float)actor->stage->cell_size)) {
+            float k[2];
+            Position2D(kit, k);
+            direction[0] = k[0] - p[0];
+            direction[1] = k[1] - p[1];
+        } else {
+            direction[0] = (p[0] - t[0]) / d;
+            direction[1] = (p[1] - t[1]) / d;
+        }
+    } else if (s->clearShot) {
         if (d < 0.5f * s->attackDistanceMin) s->path.Clear();
         if (d < s->attackDistanceMin && d > 0.0f) {
             float p[2], t[2];
@@ -1224,7 +1351,9 @@ void AutoPlayerAttackAction::Update(Actor* actor, ActorControls* controls, AIAct
         animation->SetMovement(true, actor->velocity[0], actor->velocity[1], dt);
     }
     if (animation->IsIdle()) {
-        if (s->targetVisible)
+        if (s->targetVisible && Parity())
+            AimLeading(actor, target, dt);
+        else if (s->targetVisible)
             CindervaleActorAI::TurnTowardsTarget(actor, dt);
         else if (m[0] != 0.0f || m[1] != 0.0f)
             CindervaleActorAI::TurnTowardsDirection(actor, m, kPi / 12.0f, dt);

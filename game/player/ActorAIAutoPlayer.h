@@ -31,6 +31,8 @@ public:
     ActorHandle hackingDevice;
     float hackingTime = 0.0f;
     float meleeTimer = 0.0f;
+    // Seconds until a begun swing strikes (a measuring run's player timing); below 0 none.
+    float meleeStrikeIn = -1.0f;
     float actionTimer = 0.0f;
     float abilityTimer = 3.0f;
     float abilityHoldTime = 0.0f;

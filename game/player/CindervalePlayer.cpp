@@ -410,6 +410,30 @@ void CindervalePlayer::ApplyLoadout(const PlayerLoadout* loadout) {
     special_uses_left = special_uses_max;
 }
 
+void CindervalePlayer::ApplyLoadoutKeepingActor(const PlayerLoadout* loadout) {
+    if (!loadout) return;
+    LoadStatLevels();
+    if (!loadout->ability_id.empty()) SetAbility(loadout->ability_id.c_str());
+    Actor* a = GetActor();
+    if (a) {
+        for (const std::vector<std::string>* list : {&loadout->enhancements, &loadout->second_enhancements})
+            for (const std::string& id : *list) {
+                Enhancement* enhancement = EnhancementManager::FindEnhancement(id.c_str());
+                if (enhancement) EnhancementManager::InstallEnhancement(a, enhancement);
+            }
+    }
+    if (loadout->weapon_type) {
+        weapon_type = loadout->weapon_type;
+        ApplyWeapon(-1);
+    }
+    if (a) {
+        EnhancementManager::UpdateActorEffects(a);
+        CindervaleGameServices::UpdateActorAttributes(a, 0);
+    }
+    special_uses_max = loadout->special_uses;
+    special_uses_left = special_uses_max;
+}
+
 void CindervalePlayer::LoadStatLevels() {
     PlayerRules* rules = PlayerRulesAccess::Get();
     const PlayerLoadout* loadout = rules->GetPlayerLoadout();

@@ -54,6 +54,10 @@ public:
     void SetRole(const RoleDefinition* role, int level, bool keep_enhancements);
     void SetAbility(const char* id);
     void ApplyLoadout(const PlayerLoadout* loadout);
+    // The loadout on the actor the player has (the automatic hero of a measuring run stays the
+    // automatic hero): its ability, enhancements, weapon, special uses and the profile's stat
+    // levels. The role is not changed (a role's actor type would replace the automatic hero).
+    void ApplyLoadoutKeepingActor(const PlayerLoadout* loadout);
     static const RoleDefinition* LoadoutRole(const PlayerLoadout* loadout);
     void LoadStatLevels();
     void RandomizeStatLevels();

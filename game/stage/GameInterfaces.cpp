@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "core/EngineFlags.h"
 #include "core/Log.h"
 #include "core/vq_api.h"
 #include "ui/ControlSettings.h"
@@ -106,6 +107,7 @@ void (*s_autoPlayerDisabledListener)() = nullptr;
 }  // namespace
 
 bool AIPlayerManager::IsEnabled() { return s_autoPlayerEnabled; }
+bool AIPlayerManager::IsHumanParity() { return s_autoPlayerEnabled && VQ_HasFeature("AUTO_TESTING_HUMAN_PARITY"); }
 void AIPlayerManager::SetEnabled(bool enabled) { s_autoPlayerEnabled = enabled; }
 AIPlayer* AIPlayerManager::GetCurrent() { return s_autoPlayerCurrent; }
 void AIPlayerManager::SetCurrent(AIPlayer* player) { s_autoPlayerCurrent = player; }

@@ -130,6 +130,11 @@ class AIPlayer;
 class AIPlayerManager {
 public:
     static bool IsEnabled();
+    // The measuring run (product feature AUTO_TESTING_HUMAN_PARITY beside AUTO_TESTING_MODE): the
+    // automatic hero gets exactly a player's means (the metagame's health, the stored loadout, a
+    // player's reach, melee timing and reaction) and plays as a competent player, so that its wins
+    // say whether a person can win. Without it the regression run's generous hero plays.
+    static bool IsHumanParity();
     // Sets the flag without the toggle's log line (start-up).
     static void SetEnabled(bool enabled);
     // Flips the flag; switching off runs the current player's OnDisabled. Logs "AI Player is now %s".

@@ -44,6 +44,12 @@ public:
     void DrawNowPlaying();
 
     int GetTrackCount() const { return tracks_.Count(); }
+    // The index of the track of that sound name, -1 when the playlist has none.
+    int FindTrack(const char* name) const {
+        for (int i = 0; name && i < tracks_.Count(); ++i)
+            if (tracks_[i]->name == name) return i;
+        return -1;
+    }
     const Track* GetTrack(int index) const { return tracks_[index]; }
     // The music player's choice (an index outside the list changes nothing).
     void SetTrackEnabled(int index, bool enabled) {

@@ -325,8 +325,24 @@ void Stage::StartGame() {
     // Particles and gore draw from their own generator, seeded once per play from the gameplay one.
     World_SeedVisualRandom((uint32_t)rand());
     if (!music_track.IsEmpty() && !(music_track == "!NONE")) {
-        vq_sound_t* track = World_GetSound(music_track.Get());
-        if (track) AudioManager::SwitchMusic(track, 0.0f, 1.0f);
+        // A track of the playlist plays as the playlist plays it: the "Playing next" line and the
+        // caption; one the player banned gives way to a random one. Any other sound plays as it is;
+        // a name that is neither is reported once and the playlist plays.
+        MusicPlaylist& playlist = MusicPlaylist::Get();
+        const int listed = playlist.FindTrack(music_track.Get());
+        if (listed >= 0 && playlist.GetTrack(listed)->enabled) {
+            playlist.PlayTrack(music_track.Get(), 1);
+        } else if (listed >= 0) {
+            playlist.PlayRandomTrack();
+        } else if (vq_sound_t* track = World_GetSound(music_track.Get())) {
+            AudioManager::SwitchMusic(track, 0.0f, 1.0f);
+        } else {
+            static std::atomic<bool> reported{false};
+            if (!reported.exchange(true))
+                VQ_Log(1, "The stage's music track '%.200s' is not in the data; the playlist plays.",
+                       music_track.Get());
+            playlist.PlayRandomTrack();
+        }
     } else if (music_track == "!NONE") {
         AudioManager::StopMusic(2.0f);
     } else {

@@ -389,6 +389,36 @@ TEST_F(MusicPlaylistTest, AThousandFilesMakeAThousandTracks) {
     EXPECT_FALSE(playlist.GetCaption().IsEmpty());
 }
 
+// A campaign stage names a track of the playlist: it plays with its "Playing next" line and its
+// caption; banned, a random track plays instead; a name that is no sound is reported once and the
+// playlist plays.
+TEST_F(MusicPlaylistTest, AStagesOwnTrackOfThePlaylistPlaysWithItsCaption) {
+    MusicPlaylist& playlist = MusicPlaylist::Get();
+    playlist.Refresh();
+    api.graphics = saved ? saved->graphics : nullptr;
+    ASSERT_TRUE(stage->Init(4, 4, 60));
+    stage->music_track.Set("music/in-game/Rain_and_Neon");
+    const int before = CountLogLines("Playing next 'music/in-game/Rain_and_Neon'");
+    stage->StartGame();
+    EXPECT_EQ(CountLogLines("Playing next 'music/in-game/Rain_and_Neon'"), before + 1);
+    EXPECT_EQ(playlist.GetCaption(), "Rain and Neon");
+    ASSERT_EQ(record.started.size(), 1u);
+    EXPECT_EQ(record.started[0].first, "music/in-game/Rain_and_Neon");
+    // Banned in the music player: another track plays.
+    playlist.SetTrackEnabled(playlist.FindTrack("music/in-game/Rain_and_Neon"), false);
+    stage->StartGame();
+    ASSERT_EQ(record.started.size(), 2u);
+    EXPECT_EQ(record.started[1].first, "music/in-game/Night_Drive");
+    // Unknown: one report, the playlist plays.
+    const int reports = CountLogLines("The stage's music track 'music/none/Missing' is not in the data");
+    stage->music_track.Set("music/none/Missing");
+    stage->StartGame();
+    stage->StartGame();
+    EXPECT_EQ(playlist.GetCaption(), "Night Drive");
+    EXPECT_LE(CountLogLines("The stage's music track 'music/none/Missing' is not in the data"), reports + 1);
+    EXPECT_GE(CountLogLines("The stage's music track 'music/none/Missing' is not in the data"), 1);
+}
+
 TEST_F(MusicPlaylistTest, AStageWithoutItsOwnTrackStartsARandomOne) {
     MusicPlaylist& playlist = MusicPlaylist::Get();
     playlist.Refresh();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <math.h>
 #include <stdlib.h>
 
 #include <fstream>
@@ -236,6 +237,27 @@ TEST_F(AutoPlayersTest, AListedRunCountsEachLevelEndAndSetsTheExitStatus) {
         VQ_SetExitStatus(0);
         AutoTestRun::Reset();
     }
+}
+
+// The balance report's lines: the health the hero lost in the level and a minute, and its death with
+// what dealt the last hit; a level the hero survives names no death; nothing counts between levels.
+TEST_F(AutoPlayersTest, ALevelEndReportsTheHerosLostHealthAndItsDeath) {
+    AutoTestRun::Begin({"stages/a.xml", "stages/b.xml"});
+    LogCapture log;
+    AutoTestRun::HeroDamaged("actors/soldier.xml with weapons/rifle.xml", 30.0f, false, 5.0f);  // not started
+    AutoTestRun::MissionStarted("stages/a.xml", "DIFFICULTY_0");
+    AutoTestRun::HeroDamaged("actors/soldier.xml with weapons/rifle.xml", 30.0f, false, 5.0f);
+    AutoTestRun::HeroDamaged("actors/enemy-mine.xml by explosion", 50.0f, true, 20.5f);
+    AutoTestRun::HeroDamaged("actors/kamikaze.xml by explosion", 45.0f, true, 21.0f);  // the first death counts
+    AutoTestRun::HeroDamaged("x", NAN, false, 22.0f);
+    AutoTestRun::LevelEnded(false, 30.0f, "");
+    EXPECT_TRUE(log.Has("AUTOTEST hero in 'stages/a.xml' lost 125 health, 250 a minute"));
+    EXPECT_TRUE(log.Has("AUTOTEST hero in 'stages/a.xml' died at 20.5 s to actors/enemy-mine.xml by explosion"));
+    AutoTestRun::MissionStarted("stages/b.xml", "DIFFICULTY_0");
+    AutoTestRun::LevelEnded(true, 60.0f, "Exit");
+    EXPECT_TRUE(log.Has("AUTOTEST hero in 'stages/b.xml' lost 0 health, 0 a minute"));
+    EXPECT_FALSE(log.Has("AUTOTEST hero in 'stages/b.xml' died"));
+    AutoTestRun::Reset();
 }
 
 TEST_F(AutoPlayersTest, TheOptionWithoutTheTestingModeIsRefused) {

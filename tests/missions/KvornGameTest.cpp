@@ -172,12 +172,19 @@ TEST_F(KvornGameTest, TheCombatAnswersAreTheMissionsDifficultyAndTheMetagamesVal
     Meta().SetEquippedAbility("DASH");
     Meta().SetFeatureEnabled("Abilities", true);
     Meta().IncrementAbilityUpgradeLevel("DASH");
-    Setup("stages/a.xml", nullptr, "DIFFICULTY_2");
+    Setup("stages/a.xml", nullptr, "DIFFICULTY_3");
     const DifficultyMultipliers hard = answers->GetDifficultyMultipliers();
-    EXPECT_FLOAT_EQ(hard.enemy_max_health, 2.0f);
-    EXPECT_FLOAT_EQ(hard.enemy_damage, 1.5f);
-    EXPECT_FLOAT_EQ(hard.enemy_melee_damage, 1.5f);
+    EXPECT_FLOAT_EQ(hard.enemy_max_health, 3.0f);
+    EXPECT_FLOAT_EQ(hard.enemy_damage, 1.4f);
+    EXPECT_FLOAT_EQ(hard.enemy_melee_damage, 1.4f);
     EXPECT_FLOAT_EQ(hard.enemy_speed, 1.0f);
+    EXPECT_FLOAT_EQ(hard.credit_drop, 2.0f);
+    // Normal: the shipped file eases enemy damage and fire rate for a new player.
+    Setup("stages/a.xml", nullptr, "DIFFICULTY_0");
+    EXPECT_FLOAT_EQ(answers->GetDifficultyMultipliers().enemy_damage, 0.3f);
+    EXPECT_FLOAT_EQ(answers->GetDifficultyMultipliers().enemy_fire_rate, 0.8f);
+    EXPECT_FLOAT_EQ(answers->GetDifficultyMultipliers().game_speed, 1.0f);
+    Setup("stages/a.xml", nullptr, "DIFFICULTY_3");
     EXPECT_FLOAT_EQ(answers->GetBaseSpecialUses(), (float)Loadout().special_uses);
     EXPECT_GT(answers->GetBaseSpecialUses(), 0.0f);
     EXPECT_FLOAT_EQ(answers->GetPlayersBaseHealth(), (float)Meta().GetBaseMaxHealth());
@@ -185,7 +192,7 @@ TEST_F(KvornGameTest, TheCombatAnswersAreTheMissionsDifficultyAndTheMetagamesVal
     EXPECT_EQ(answers->GetAbilityUpgradeLevel("DASH"), Meta().GetAbilityUpgradeLevel("DASH"));
     EXPECT_EQ(answers->GetAbilityMaxUpgradeLevel("DASH"), Meta().GetAbilityMaxUpgradeLevel("DASH"));
     Setup("stages/a.xml");
-    EXPECT_FLOAT_EQ(answers->GetDifficultyMultipliers().enemy_max_health, 1.0f);
+    EXPECT_FLOAT_EQ(answers->GetDifficultyMultipliers().enemy_max_health, 0.75f);
     KvornGame::Uninstall();
     EXPECT_EQ(GetCombatRulesAnswers(), nullptr);
     KvornGame::Install();

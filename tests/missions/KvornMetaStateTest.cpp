@@ -9,7 +9,9 @@
 #include "actors/CombatServices.h"
 #include "actors/EnhancementCatalogue.h"
 #include "actors/WeaponType.h"
+#include "core/EngineFlags.h"
 #include "data/DataManager.h"
+#include "stage/GameInterfaces.h"
 #include "framework/Profile.h"
 #include "framework/ProfileManager.h"
 #include "framework/CindervaleGameStandIns.h"
@@ -474,6 +476,26 @@ TEST_F(KvornMetaStateTest, ResearchRaisesMeleeDamageAndHealth) {
     meta.SetFeatureEnabled("HealthUpgrade2", true);
     EXPECT_FLOAT_EQ(meta.GetMeleeDamage(), 30.0f);
     EXPECT_EQ(meta.GetBaseMaxHealth(), 101);
+}
+
+// The automatic player's regression run fights with a hundred times a player's health; its measuring
+// run (AUTO_TESTING_HUMAN_PARITY) with a player's.
+TEST_F(KvornMetaStateTest, TheMeasuringRunsHeroHasAPlayersHealth) {
+    const struct {
+        bool automatic;
+        const char* features;
+        int health;
+    } rows[] = {{false, nullptr, 80},
+                {true, nullptr, 8000},
+                {true, "AUTO_TESTING_HUMAN_PARITY", 80},
+                {false, "AUTO_TESTING_HUMAN_PARITY", 80}};
+    for (const auto& row : rows) {
+        AIPlayerManager::SetEnabled(row.automatic);
+        VQI_SetFeatureText(VQ_FEATURES_COMMAND_LINE, row.features);
+        EXPECT_EQ(meta.GetBaseMaxHealth(), row.health) << row.automatic << " " << (row.features ? row.features : "");
+    }
+    AIPlayerManager::SetEnabled(false);
+    VQI_SetFeatureText(VQ_FEATURES_COMMAND_LINE, nullptr);
 }
 
 TEST_F(KvornMetaStateTest, LoadoutsSaveAndRestoreSlotsAndEquipment) {

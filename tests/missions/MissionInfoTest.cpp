@@ -132,19 +132,32 @@ TEST_F(MissionInfoTest, OnlyTheStagesOfTheSecretsMapAreSecretLevels) {
         EXPECT_EQ(MissionLogic::IsSecretLevel(row.stage), row.secret) << (row.stage ? row.stage : "(null)");
 }
 
-TEST_F(MissionInfoTest, BrokenDifficultyValuesAreClampedOrDefaultedWithOneReport) {
-    mtest::Write("kvorn/difficulty.xml", mtest::Xml("<array id=\"DIFFICULTIES\">\n<node id=\"DIFFICULTY_0\" name=\"N\" "
-                                                    "enemy_hp_multiplier=\"nan\" enemy_damage_multiplier=\"-2\" "
-                                                    "credit_drop_multiplier=\"1e30\"/>\n</array>\n"));
+TEST_F(MissionInfoTest, BrokenDifficultyValuesTakeTheDefaultWithOneReportEach) {
+    mtest::Write("kvorn/difficulty.xml",
+                 mtest::Xml("<array id=\"DIFFICULTIES\">\n<node id=\"DIFFICULTY_0\" name=\"N\" "
+                            "enemy_hp_multiplier=\"nan\" enemy_damage_multiplier=\"-2\" "
+                            "enemy_fire_rate_multiplier=\"0\" enemy_reaction_time_multiplier=\"x\" "
+                            "game_speed_multiplier=\"0.8\" credit_drop_multiplier=\"1e30\"/>\n</array>\n"));
     Missions("<node id=\"m\" medals_0=\"UNTOUCHED,SWIFT=1,LOOTER\"/>\n");
     LogMark();
     info.Load("MAIN", "m", 0);
     EXPECT_FLOAT_EQ(info.difficulty.enemy_hp_multiplier, 1.0f);
-    EXPECT_FLOAT_EQ(info.difficulty.enemy_damage_multiplier, 0.0f);
-    EXPECT_FLOAT_EQ(info.difficulty.credit_drop_multiplier, 1000.0f);
+    EXPECT_FLOAT_EQ(info.difficulty.enemy_damage_multiplier, 1.0f);
+    EXPECT_FLOAT_EQ(info.difficulty.enemy_fire_rate_multiplier, 1.0f);
+    EXPECT_FLOAT_EQ(info.difficulty.enemy_reaction_time_multiplier, 1.0f);
+    EXPECT_FLOAT_EQ(info.difficulty.enemy_move_speed_multiplier, 1.0f) << "missing: 1, no report";
+    EXPECT_FLOAT_EQ(info.difficulty.game_speed_multiplier, 0.8f);
+    EXPECT_FLOAT_EQ(info.difficulty.credit_drop_multiplier, 1.0f);
     info.Load("MAIN", "m", 0);
-    EXPECT_EQ(LogCount("enemy_hp_multiplier: 'nan' is not a finite number"), 1);
-    EXPECT_EQ(LogCount("credit_drop_multiplier: 1e+30 is outside"), 1);
+    for (const char* attribute :
+         {"enemy_hp_multiplier 'nan'", "enemy_damage_multiplier '-2'", "enemy_fire_rate_multiplier '0'",
+          "enemy_reaction_time_multiplier 'x'", "credit_drop_multiplier '1e30'"})
+        EXPECT_EQ(LogCount((std::string("kvorn/difficulty.xml: ") + attribute +
+                            " is not a number above 0 and at most 100; 1 is used.")
+                               .c_str()),
+                  1)
+            << attribute;
+    EXPECT_EQ(LogCount("enemy_move_speed_multiplier"), 0);
     // An unknown difficulty node keeps the values of the reset: index 0, multipliers 1.
     info.Load("MAIN", "m", 3);
     EXPECT_EQ(info.difficulty.index, 0);

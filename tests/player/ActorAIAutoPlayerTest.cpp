@@ -203,6 +203,51 @@ TEST_F(AutoPlayerTest, AHostageWithin120UnitsIsRescuedOnce) {
     }
 }
 
+// The measuring run's hero (AUTO_TESTING_HUMAN_PARITY) rescues from a player's use reach, 1.75
+// cells, where the regression run's rescues from 120 units.
+TEST_F(AutoPlayerTest, AtHumanParityAHostageIsRescuedFromAPlayersReach) {
+    const float reach = 1.75f * (float)stage->cell_size;
+    ASSERT_LT(reach + 5.0f, 120.0f);
+    struct Case {
+        bool parity;
+        float distance;
+        bool rescued;
+    } cases[] = {{false, reach + 5.0f, true}, {true, reach - 1.0f, true}, {true, reach + 5.0f, false}};
+    AIPlayerManager::SetEnabled(true);
+    for (const Case& c : cases) {
+        VQI_SetFeatureText(VQ_FEATURES_COMMAND_LINE, c.parity ? "AUTO_TESTING_HUMAN_PARITY" : nullptr);
+        Prototype<UsedAI>("TestUsed")->used.clear();
+        g_rescue.Clear();
+        state->rescuedHostages.Clear();
+        Actor* hostage = Thing("hostage", "ai=\"TestUsed\" hit_points=\"10\"", "", 300.0f + c.distance, 300.0f);
+        g_rescue.Add(ActorHandle(hostage));
+        ActorAIAutoPlayer::RescueNearestHostage(hero, state);
+        EXPECT_EQ(Prototype<UsedAI>("TestUsed")->used.size(), c.rescued ? 1u : 0u)
+            << (c.parity ? "parity " : "regression ") << c.distance;
+        stage->DeleteStageObject(hostage);
+    }
+    AIPlayerManager::SetEnabled(false);
+    VQI_SetFeatureText(VQ_FEATURES_COMMAND_LINE, nullptr);
+}
+
+// A medikit heals the measuring run's hero as a player's pick-up does, and stays while it is at full
+// health.
+TEST_F(AutoPlayerTest, AtHumanParityAMedikitHealsAndWaitsForNeed) {
+    AIPlayerManager::SetEnabled(true);
+    VQI_SetFeatureText(VQ_FEATURES_COMMAND_LINE, "AUTO_TESTING_HUMAN_PARITY");
+    Actor* kit = Thing("kit", "ai=\"TestPickup\" hit_points=\"1\" additional_flags=\"COLLECTIBLE\"",
+                       "collectible_type=\"healing\" collectible_value=\"0.25\"", 310.0f, 300.0f);
+    ASSERT_NE(kit, nullptr);
+    ActorAIAutoPlayer::CollectPickups(hero, state);
+    ActorHandle held(kit);
+    EXPECT_TRUE(held.Get() && kit->lifeState != 2) << "full health: the kit stays";
+    hero->hitPoints = 0.5f * hero->parameters.hit_points;
+    ActorAIAutoPlayer::CollectPickups(hero, state);
+    EXPECT_NEAR(hero->hitPoints, 0.75f * hero->parameters.hit_points, 1.0f);
+    AIPlayerManager::SetEnabled(false);
+    VQI_SetFeatureText(VQ_FEATURES_COMMAND_LINE, nullptr);
+}
+
 // The planner walks to the last listed hostage it has not rescued: one it rescued runs to the exit
 // by itself (walking to it, the hero stood in its doorway and both waited there for good).
 TEST_F(AutoPlayerTest, ThePlannerPassesOverHostagesItRescued) {

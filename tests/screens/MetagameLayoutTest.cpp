@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "GameScreensTestSupport.h"
 #include "ui/Screen.h"
@@ -124,6 +125,39 @@ TEST_F(MetagameLayoutTest, TheMissionDetailsListTheMedalGoalsApartAndTintThePrev
     }
     UIComp* preview = screen->GetComp("StagePreview");
     ASSERT_NE(preview, nullptr);
+    // A button for each of the four difficulties, each clear of the others, of the preview and of
+    // the Close button, with the longest text the screen writes.
+    UIComp* panel = screen->GetComp("panel");
+    ASSERT_NE(panel, nullptr);
+    std::vector<UIComp*> boxes = {preview, screen->GetComp("Close")};
+    for (int d = 0; d < 4; ++d) {
+        UIComp* play = screen->GetComp(("Play_DIFFICULTY_" + std::to_string(d)).c_str());
+        ASSERT_NE(play, nullptr) << "difficulty " << d;
+        ScreenManager::SetCompText(play, "%s", "Nightmare |img src='x'||img src='x'||img src='x'|");
+        boxes.push_back(play);
+    }
+    float px = 0, py = 0;
+    panel->GetAbsolutePosition(&px, &py);
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        ASSERT_NE(boxes[i], nullptr) << i;
+        float ax = 0, ay = 0;
+        boxes[i]->GetAbsolutePosition(&ax, &ay);
+        // The buttons stand inside the panel (Close is the screen layout's own).
+        if (i >= 2) {
+            EXPECT_LE(std::fabs(ax - px) + 0.5f * boxes[i]->width, 0.5f * panel->width + 1.0f) << boxes[i]->name.Get();
+            EXPECT_LE(std::fabs(ay - py) + 0.5f * boxes[i]->height, 0.5f * panel->height + 1.0f)
+                << boxes[i]->name.Get();
+        }
+        for (size_t j = i + 1; j < boxes.size(); ++j) {
+            float bx = 0, by = 0;
+            boxes[j]->GetAbsolutePosition(&bx, &by);
+            EXPECT_TRUE(std::fabs(ax - bx) >= 0.5f * (boxes[i]->width + boxes[j]->width) ||
+                        std::fabs(ay - by) >= 0.5f * (boxes[i]->height + boxes[j]->height))
+                << boxes[i]->name.Get() << " (" << ax << ", " << ay << ", " << boxes[i]->width << " x "
+                << boxes[i]->height << ") and " << boxes[j]->name.Get() << " (" << bx << ", " << by << ", "
+                << boxes[j]->width << " x " << boxes[j]->height << ")";
+        }
+    }
     EXPECT_EQ(preview->kind, UICOMP_IMAGE) << "a rectangle fills itself with the colour over the plan";
     EXPECT_GE(preview->unscaled_width, 200.0f);
     EXPECT_GE(preview->unscaled_height, 200.0f);

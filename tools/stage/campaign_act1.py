@@ -13,12 +13,12 @@ def gatehouse():
         "#...b.....#..........t.....#",
         "#.........G................#",
         "#..T......#.....g......h...#",
-        "#.........#................#",
+        "#......H..#................#",
         "#....c....######D###########",
         "#.........#................#",
         "#..k......#.....s....O.....#",
         "#.........#..........g..C..#",
-        "#.........#....b...........#",
+        "#.........#H...b...........#",
         "#....X....#.......c........#",
         "#.........#................#",
         "############################",
@@ -36,6 +36,8 @@ def gatehouse():
         "h": ("actors/hacker-box.xml", "officers_box", "", 0),
         "k": ("actors/bird.xml", "sparrow", "", 0),
         "C": ("actors/display-case.xml", "trophy_case", "", 0),
+        # Medikits for the fights at the gate and in the guard room.
+        "H": ("actors/medikit.xml", None, "", 0),
     }
     m = Mission("Gatehouse", plan, legend, 9401, CONCRETE, ASPHALT, (0.45, 0.45, 0.50))
     lights(m, [(5, 3), (5, 11), (16, 3), (23, 5), (15, 11), (22, 12)])
@@ -58,12 +60,12 @@ def freight_yard():
         "#............#...............#",
         "#....c..c....D.......A.......#",
         "#............#...............#",
-        "#..m.....m...#....c....C...x.#",
+        "#..m.....m...#H...c....C...x.#",
         "#............#...............#",
         "######D#######..Q....g.......#",
         "#............########R########",
         "#..g......$..#...............#",
-        "#.x..........#...C.......u...#",
+        "#.x.....H....#...C.......u...#",
         "#....A.......#...............#",
         "#.........K..#.....m...g.....#",
         "#..C.........#...............#",
@@ -87,6 +89,8 @@ def freight_yard():
         "b": ("actors/barrel-explosive.xml", None, "", 0),
         "c": ("actors/crate-wood.xml", None, "", 0),
         "j": ("marker", "jump_to_mission", 'key_STRING_target="stages/campaign/s01-counting-house.xml"', 60),
+        # Medikits behind the depot's first door and in the keycard room.
+        "H": ("actors/medikit.xml", None, "", 0),
     }
     m = Mission("Freight Yard", plan, legend, 9402, ASPHALT, CONCRETE, (0.40, 0.42, 0.48))
     # Cargo planes cross above the yard.
@@ -187,7 +191,8 @@ def customs_house():
 def gate_tunnel():
     """Act 1, the act's last. Three bombs are wired to the tunnel's bulkheads: each one defused opens
     the next bulkhead, the last the blast gate before the exit. The clock runs from the start;
-    soldiers, a riot guard and a wall turret hold each section, a bio tank stands near the second bomb."""
+    soldiers, a riot guard and a wall turret hold each section (a soldier, or two with the riot guard,
+    in the first two: the act's last fight, not a wall of fire), a bio tank stands near the second bomb."""
     plan = [
         "################################",
         "#.......#.......#......W#.....k#",
@@ -196,13 +201,13 @@ def gate_tunnel():
         "#....cc.#......T#.......#......#",
         "#.......#...g...#..j....#......#",
         "####....#.......#.......#.cc...#",
-        "#.......#.......#...#####......#",
-        "#...n...U.k...g.#.......#..g...#",
+        "#..H....#.......#...#####......#",
+        "#...n...U.k.....#.......#..g...#",
         "#....j..#.......#.....g.#......#",
-        "#.......####....#..c....#......#",
+        "#.......####...H#..c....#......#",
         "#.......#.......#.......#.Q..g.#",
-        "#..1..g.#.......V.....x.#......#",
-        "#.......#..cc...#.......G......#",
+        "#..1....#.......V.....x.#......#",
+        "#.......#..cc...#...H...G......#",
         "#x....k.#....$x.#.k.....#....x.#",
         "################################",
     ]
@@ -227,6 +232,8 @@ def gate_tunnel():
         "$": ("actors/credit-box.xml", None, "", 0),
         # The catalogue collectible hidden here (kvorn/collectibles.xml).
         "Q": ("actors/collectible-item.xml", "safety_catch", 'key_STRING_collectible_id="FRIENDLY_FIRE"', 0),
+        # A medikit in each section.
+        "H": ("actors/medikit.xml", None, "", 0),
     }
     m = Mission("Gate Tunnel", plan, legend, 9408, ASPHALT, CONCRETE, (0.30, 0.28, 0.26))
     lights(m, [(4, 3), (4, 11), (12, 4), (12, 12), (20, 3), (20, 11), (28, 4), (28, 12)], radius=400,
@@ -243,6 +250,9 @@ def gate_tunnel():
     m.sound("pipe_drain", 9, 14, "sfx/drain", 200, volume=0.4)
     return m
 
+
+# The act's music: a track of the in-game playlist (music/in-game/), played when a mission starts.
+MUSIC = "music/in-game/Night_Drive"
 
 MISSIONS = [
     ("m01-gatehouse.xml", gatehouse),

@@ -247,6 +247,9 @@ def tram_depot():
     return m
 
 
+# The act's music: a track of the in-game playlist (music/in-game/), played when a mission starts.
+MUSIC = "music/in-game/Rain_and_Neon"
+
 MISSIONS = [
     ("m05-clinic.xml", clinic),
     ("m06-server-farm.xml", server_farm),

@@ -234,6 +234,9 @@ def foundry():
     return m
 
 
+# The act's music: a track of the in-game playlist (music/in-game/), played when a mission starts.
+MUSIC = "music/in-game/Night_Drive"
+
 MISSIONS = [
     ("m09-undercroft.xml", undercroft),
     ("m10-casting-hall.xml", casting_hall),

@@ -127,6 +127,9 @@ def the_pit():
     return m
 
 
+# The act's music: a track of the in-game playlist (music/in-game/), played when a mission starts.
+MUSIC = "music/in-game/Rain_and_Neon"
+
 MISSIONS = [
     ("s01-counting-house.xml", counting_house),
     ("s02-the-pit.xml", the_pit),

@@ -69,6 +69,8 @@ class Mission:
 
     def __init__(self, name, plan, legend, seed, floor, floor_alt, ambient):
         self.name = name
+        # The stage's music: a track of the playlist (music/in-game/...), set per act by gen-campaign.py.
+        self.music = "!NONE"
         self.plan = [row for row in plan]
         self.height = len(self.plan)
         self.width = len(self.plan[0])
@@ -160,7 +162,7 @@ class Mission:
                  f' <node id="cells_width" value="{self.width}" />', f' <node id="cells_height" value="{self.height}" />',
                  f' <node id="background_base_tile" value="{self.floor}" />',
                  f' <node id="ambient_light" r="{self.ambient[0]:.2f}" g="{self.ambient[1]:.2f}" b="{self.ambient[2]:.2f}" />',
-                 f' <node id="name" value="{self.name}" />', ' <node id="music_track" value="!NONE" />']
+                 f' <node id="name" value="{self.name}" />', f' <node id="music_track" value="{self.music}" />']
         if self.key_values:
             lines.append(f' <node id="key_values" {self.key_values} />')
         lines += ["</array>", ""]

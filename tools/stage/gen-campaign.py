@@ -20,15 +20,32 @@ import campaign_secrets
 
 # Files named in story order: the stage's number is its place in the campaign ("s" for the secret ones).
 MISSIONS = campaign_act1.MISSIONS + campaign_act2.MISSIONS + campaign_act3.MISSIONS + campaign_secrets.MISSIONS
+ACTS = [campaign_act1, campaign_act2, campaign_act3, campaign_secrets]
+
+
+def music_of(act):
+    """The act's track of the playlist; an act without one, or naming no track of data/base/music,
+    plays none ("!NONE"), with one report."""
+    track = getattr(act, "MUSIC", None)
+    here = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "data", "base")
+    if not track or not any(os.path.exists(os.path.join(here, track + ext)) for ext in (".ogg", ".mp3", ".wav")):
+        print(f"gen-campaign.py: {act.__name__} names no music track of the data ({track!r}); its missions play none",
+              file=sys.stderr)
+        return "!NONE"
+    return track
 
 
 def main():
     out = datafolders.output_folder(sys.argv)
     folder = os.path.join(out, "stages", "campaign")
     os.makedirs(folder, exist_ok=True)
-    for name, make in MISSIONS:
-        with open(os.path.join(folder, name), "w", encoding="iso-8859-1", newline="\n") as f:
-            f.write(make().text())
+    for act in ACTS:
+        music = music_of(act)
+        for name, make in act.MISSIONS:
+            mission = make()
+            mission.music = music
+            with open(os.path.join(folder, name), "w", encoding="iso-8859-1", newline="\n") as f:
+                f.write(mission.text())
     datafolders.place(out, sys.argv)
 
 

@@ -109,12 +109,14 @@ SetProperty ("align", "CENTER");
 SetProperty ("textbox.text", "Play more to unlock");
 SetProperty ("visible", false);
 
--- One button per difficulty: the player who has only the first sees a plain start button. The
--- screen sets their texts, translated already.
+-- One button per difficulty, three in a column under the preview and the fourth beside the last: the
+-- player who has only the first sees a
+-- plain start button; a difficulty whose feature is not open stays hidden. The screen sets their
+-- texts, translated already.
 CreateComp ("Button", "Play_DIFFICULTY_0");
 SetProperty ("localize", 0);
 SetProperty ("parent", "panel");
-SetProperty ("position", 0.32, 0.3);
+SetProperty ("position", 0.33, 0.17);
 SetProperty ("align", "CENTER");
 SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
 SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
@@ -123,7 +125,25 @@ SetProperty ("button.text", "Engage");
 CreateComp ("Button", "Play_DIFFICULTY_1");
 SetProperty ("localize", 0);
 SetProperty ("parent", "panel");
-SetProperty ("position", 0.32, 0.4);
+SetProperty ("position", 0.33, 0.29);
+SetProperty ("align", "CENTER");
+SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
+SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
+SetProperty ("visible", false);
+
+CreateComp ("Button", "Play_DIFFICULTY_2");
+SetProperty ("localize", 0);
+SetProperty ("parent", "panel");
+SetProperty ("position", 0.33, 0.41);
+SetProperty ("align", "CENTER");
+SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
+SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
+SetProperty ("visible", false);
+
+CreateComp ("Button", "Play_DIFFICULTY_3");
+SetProperty ("localize", 0);
+SetProperty ("parent", "panel");
+SetProperty ("position", 0.0, 0.41);
 SetProperty ("align", "CENTER");
 SetProperty ("button.bm_idle", "ui/gfx/menu-button.png");
 SetProperty ("button.bm_over", "ui/gfx/menu-button.png");
