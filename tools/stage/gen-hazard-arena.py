@@ -41,7 +41,8 @@ FILES = {
         "Mine", 'renderer="Mine" ai="Mine" friend_group="ENEMIES" hit_points="100" aggro_radius="60" '
         'model_idle="models/props/mine.model"',
         CYLINDER.format(r=12, z=-10),
-        'reaction_time="0.2" explosion_damage="100" explosion_range="80" is_mine="1"'),
+        # Half a starting hero's health: no single blast kills him.
+        'reaction_time="0.2" explosion_damage="50" explosion_range="80" is_mine="1"'),
     "actors/test/pressure-mine.xml": actor(
         "Pressure mine", 'renderer="Mine" model_idle="models/props/crate.xml" ai="Mine" friend_group="ENEMIES" '
         'hit_points="100" aggro_radius="15"',
