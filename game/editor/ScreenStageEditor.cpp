@@ -37,6 +37,7 @@
 #include "missions/KvornGame.h"
 #include "render/Model.h"
 #include "stage/Stage.h"
+#include "stage/StageFile.h"
 #include "stage/WorldServices.h"
 #include "ui/ScreenManager.h"
 #include "ui/UISet.h"
@@ -185,10 +186,11 @@ void ScreenStageEditor::OnDrawComp(UIComp* component) {
     if (strcmp(component->name.Get(), "Game") != 0) return;
     Stage* stage = GetStage();
     if (!stage || !stage->cells) return;
-    if (stage->ground_rebuild_pending || strcmp(tab_.Get(), "GroundDecals") == 0)
+    // The ground is seen through the world's own drawing (beneath this component, with the stage
+    // camera): here it is only baked again when asked for, or while decals are moved, so the view
+    // shows them where they now lie. A second copy drawn here would cover the walls and actors.
+    if (stage->ground_rebuild_pending || strcmp(tab_.Get(), "GroundDecals") == 0 || DecalSelected())
         stage->RebuildGroundTexture();
-    else
-        stage->DrawGroundLayer();
     if (vq && vq->graphics && EngineSettings::GetBool("draw_editor_lines_etc")) {
         VQ_Graphics_PushProjectionTransform(stage->view_camera.GetProjectionMatrix());
         VQ_Graphics_PushWorldTransform(stage->view_camera.UpdateViewMatrix());
@@ -208,10 +210,19 @@ void ScreenStageEditor::OnDrawComp(UIComp* component) {
     stage->view_camera.SetPerspective(fmaxf(100.0f - 0.5f * z, 0.0f), 175000.0f - z, 0.5235988f, aspect);
 }
 
+bool ScreenStageEditor::DecalSelected() const {
+    for (StageObject* object : edit_.Live())
+        if (object->kind == STAGE_OBJECT_GROUND_DECAL) return true;
+    return false;
+}
+
 void ScreenStageEditor::OnUpdate(float dt) {
     Stage* stage = GetStage();
     // The panel slides away under a screen on top too.
     UpdatePanelSlide(dt);
+    // The game does not step under the editor: what the view draws (and picks) is gathered here,
+    // so objects an undo or a load put back are seen.
+    if (stage && stage->cells) stage->visible_set.Update(0.0f);
     if (!IsTop()) return;
     if ((strcmp(tab_.Get(), "ObjectList") == 0 || strcmp(tab_.Get(), "Properties") == 0)) {
         nString filter = ScreenManager::GetCompText(GetComp("ObjectListFilter"));
@@ -544,6 +555,35 @@ void ScreenStageEditor::SetSimulationRuns(int runs) {
     simulation_runs_left_ = runs - 1;
 }
 
+bool ScreenStageEditor::LoadStageKeepingOpen(const char* path) {
+    Stage* stage = GetStage();
+    if (!stage) return false;
+    const char* name = Text(path);
+    // A file that cannot be read whole is refused before the open stage is touched.
+    std::string reason;
+    if (!StageDefinition::CheckFile(name, &reason)) {
+        EditorScreens::Popup("Load Failed", (std::string(name) + ": " + reason + ". The open stage is kept.").c_str());
+        return false;
+    }
+    TextBuffer* kept = stage->WriteXmlToMemory();
+    std::string kept_text(kept && kept->data ? kept->data : "", kept ? (size_t)kept->length : 0);
+    delete kept;
+    nString kept_name(Text(stage->file_name.Get()));
+    ClearSelection();
+    if (stage->Load(name)) {
+        stage->PoseActors();
+        return true;
+    }
+    // Failed while reading (a script's error): the open stage comes back as it was.
+    StageEditorCameraKeep camera(stage);
+    stage->LoadFromXmlText(kept_text.data(), kept_text.size());
+    stage->file_name.Set(kept_name.Get());
+    stage->PoseActors();
+    EditorScreens::Popup("Load Failed",
+                         (std::string(name) + ": it did not load (see the log). The open stage is kept.").c_str());
+    return false;
+}
+
 void ScreenStageEditor::KeepStageForTool() {
     Stage* stage = GetStage();
     if (!stage) return;
@@ -564,6 +604,7 @@ void ScreenStageEditor::RestoreToolStage() {
     if (!stage->LoadFromXmlText(tool_stage_text_.data(), tool_stage_text_.size()))
         VQ_Log(2, "The stage editor could not take back the stage '%s' after a tool.", tool_stage_name_.c_str());
     stage->file_name.Set(tool_stage_name_.c_str());
+    stage->PoseActors();
     tool_stage_text_.clear();
     tool_stage_text_.shrink_to_fit();
 }
@@ -918,10 +959,10 @@ bool ScreenStageEditor::OnScreenMessage(Screen*, const char* key, const char* va
     if (!stage) return true;
     const char* text = Text(value);
     if (strcmp(key, "FilePickerLoadStage") == 0) {
-        ClearSelection();
-        stage->Load(text);
-        RefreshStageInfo();
-        PushCommandUndo();
+        if (LoadStageKeepingOpen(text)) {
+            RefreshStageInfo();
+            PushCommandUndo();
+        }
         RefreshStageInfo();
     } else if (strcmp(key, "FilePickerStageScript") == 0) {
         stage->SetStageScript(text);

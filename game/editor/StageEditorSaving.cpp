@@ -11,6 +11,7 @@
 #include "filesystem/FileSystemService.h"
 #include "filesystem/VirtualPath.h"
 #include "stage/Stage.h"
+#include "stage/StageFile.h"
 
 namespace StageEditorSaving {
 
@@ -40,6 +41,17 @@ void MakeFolders(const char* target) {
 }
 
 }  // namespace
+
+bool LosesObjects(const Stage* stage, const char* file, std::string* reason) {
+    if (reason) reason->clear();
+    if (!stage || !file || !file[0] || !VQ_FileSystem_FileExists(file)) return false;
+    std::string why;
+    // A file that does not read whole cannot have been the stage's: the counts say what it holds.
+    if (StageDefinition::CheckFile(file, &why)) return false;
+    if (why.find(" fit") == std::string::npos) return false;
+    if (reason) *reason = "the file holds more objects than were loaded (" + why + ")";
+    return true;
+}
 
 void MountOutputFolder() {
     if (VQ_FileSystem_SearchPathExists(kOutputFolder)) return;
@@ -102,6 +114,14 @@ nString TargetForDisplayName(const char* display_name) {
 bool SaveStageTo(Stage* stage, const char* name, const char* target) {
     if (!stage || !target || !target[0]) {
         EditorScreens::Popup("Save Failed", target ? target : "");
+        return false;
+    }
+    // A stage loaded short (more objects in its file than the pools hold) is never written back
+    // over its file: the objects that did not fit would be lost.
+    for (const char* file : {target, name}) {
+        std::string reason;
+        if (!LosesObjects(stage, file, &reason)) continue;
+        EditorScreens::Popup("Save Failed", (std::string(file) + ": " + reason + ". Nothing was written.").c_str());
         return false;
     }
     if (name && name[0]) DataManager::ReleaseDatabaseByPath(name);
