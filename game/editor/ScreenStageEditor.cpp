@@ -39,6 +39,7 @@
 #include "stage/Stage.h"
 #include "stage/StageFile.h"
 #include "stage/WorldServices.h"
+#include "ui/ScreenDevTools.h"
 #include "ui/ScreenManager.h"
 #include "ui/UISet.h"
 #include "ui/components/UICompDropDownList.h"
@@ -319,7 +320,9 @@ void ScreenStageEditor::ShowInspectorForFirstSelected() {
 void ScreenStageEditor::SelectTab(const char* name) {
     const char* tab = Text(name);
     const char* title = tab[0] ? DataManager::GetValue("editor.xml", "tab_titles", tab, "title") : nullptr;
-    ScreenManager::SetCompText(GetComp("TabTitle"), "%s", title && title[0] ? title : "???");
+    // No tab ("None", the panel closed) has no title; a tab editor.xml does not name shows "???".
+    const bool none = strcmp(tab, "None") == 0 || !tab[0];
+    ScreenManager::SetCompText(GetComp("TabTitle"), "%s", title && title[0] ? title : (none ? "" : "???"));
     if (strcmp(tab, "Walls") == 0) ClearSelection();
     tab_.Set(tab);
     for (int i = 0; ui_set && i < ui_set->GetNumberOfComps(); ++i) {
@@ -592,6 +595,8 @@ void ScreenStageEditor::KeepStageForTool() {
     delete text;
     tool_stage_name_ = Text(stage->file_name.Get());
     tool_stage_held_ = true;
+    // The tool moves the camera (or a stage of its own resets it): the view comes back with the stage.
+    tool_camera_.reset(new StageEditorCameraKeep(stage));
 }
 
 void ScreenStageEditor::RestoreToolStage() {
@@ -600,11 +605,12 @@ void ScreenStageEditor::RestoreToolStage() {
     Stage* stage = GetStage();
     if (!stage) return;
     ClearSelection();
-    StageEditorCameraKeep camera(stage);
     if (!stage->LoadFromXmlText(tool_stage_text_.data(), tool_stage_text_.size()))
         VQ_Log(2, "The stage editor could not take back the stage '%s' after a tool.", tool_stage_name_.c_str());
     stage->file_name.Set(tool_stage_name_.c_str());
     stage->PoseActors();
+    // The camera as it was before the tool (the reload above reset it).
+    tool_camera_.reset();
     tool_stage_text_.clear();
     tool_stage_text_.shrink_to_fit();
 }
@@ -756,7 +762,11 @@ bool ScreenStageEditor::OnClick(UIComp* component, int) {
         PushCommandUndo();
         return true;
     }
-    if (StartsWith(name, "TogglePanel")) panel_shown_ = !panel_shown_;
+    if (StartsWith(name, "TogglePanel")) {
+        panel_shown_ = !panel_shown_;
+        // Opened before any tab was chosen: the first tab, not an empty panel with no title.
+        if (panel_shown_ && strcmp(tab_.Get(), "None") == 0) SelectTab("AddStageObjects");
+    }
     if (StartsWith(name, "Tab_")) {
         panel_shown_ = true;
         SelectTab(name + 4);
@@ -1024,6 +1034,10 @@ extern "C" void RegisterEditorScreens(void) {
     new ScreenParticleEffectEditor();
     new ScreenModelViewer();
     new ScreenColorPicker();
+    // Sub-screens that answer the editor beneath them: entered from the screen browser they act
+    // on no editor (and the file picker's filter box would take the browser's stepping keys).
+    for (const char* name : {"StageEditorSetPosition", "StageEditorEditPath", "FilePicker"})
+        ScreenScreenBrowser::MarkNotBrowsable(name);
     // Saved is what loads: the editor's output folder goes before the game's data.
     if (VQ_HasFeature("STAGE_EDITOR")) StageEditorSaving::MountOutputFolder();
 }

@@ -224,6 +224,7 @@ private:
     bool tool_stage_held_ = false;
     std::string tool_stage_text_;
     std::string tool_stage_name_;
+    std::unique_ptr<StageEditorCameraKeep> tool_camera_;  // puts the view camera back when reset
 };
 
 // The editor's screens, made once (the program reaches this by name, as it does the game's screens).

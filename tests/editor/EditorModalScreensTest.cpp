@@ -9,6 +9,7 @@
 #include "editor/EditorScreens.h"
 #include "framework/MirefallowCore.h"
 #include "stage/KeyValue.h"
+#include "ui/ScreenDevTools.h"
 #include "ui/components/UICompButton.h"
 #include "ui/components/UICompCheckbox.h"
 #include "ui/components/UICompListbox.h"
@@ -398,6 +399,9 @@ TEST_F(EditorSubScreensRegistrationTest, RegisterEditorScreensMakesEverySubScree
         ASSERT_NE(screen, nullptr) << name;
         EXPECT_TRUE(Screen::Preload(screen)) << name;
     }
+    // The sub-screens that answer the editor beneath them are not entered by the screen browser.
+    for (const char* name : {"StageEditorSetPosition", "StageEditorEditPath", "FilePicker"})
+        EXPECT_FALSE(ScreenScreenBrowser::IsBrowsable(name)) << name;
     ScreenManager::Data().stack.Add(editor);
     editor->leaving = false;
     editor->in_stack = true;

@@ -139,7 +139,7 @@ TEST_F(ScreenStageEditorTest, EditingTheRunningStageTakesNoSnapshotsButPushUndo)
 }
 
 // Tools that replace the stage (model viewer, effect editor, reload-all) get it back, with its
-// name, when the editor is on top again, in both modes.
+// name and the view's camera, when the editor is on top again, in both modes.
 TEST_F(ScreenStageEditorTest, ToolsThatReplaceTheStageGiveItBackInBothModes) {
     NamedScreen viewer("ModelViewer"), effects("ParticleEffectEditor");
     for (const char* mode : {"RESTART_STAGE", "EDIT_CURRENT_STAGE"}) {
@@ -150,6 +150,8 @@ TEST_F(ScreenStageEditorTest, ToolsThatReplaceTheStageGiveItBackInBothModes) {
             Create(STAGE_OBJECT_LIGHT, 150, 90);
             Enter(mode);
             std::string kept = StageText();
+            const float eye[3] = {123, 45, -900};
+            stage->view_camera.SetPosition(eye);
             Click(tool);
             // The tool puts its own stage in (the effect editor's preview stage, the viewer's empty one).
             if (strcmp(tool, "ToolReloadAllActorTypes") != 0) {
@@ -159,6 +161,11 @@ TEST_F(ScreenStageEditorTest, ToolsThatReplaceTheStageGiveItBackInBothModes) {
             editor->OnBecameTop();
             EXPECT_EQ(StageText(), kept) << mode << " " << tool;
             EXPECT_STREQ(stage->file_name.Get(), "stages/ci/kept.xml") << mode << " " << tool;
+            // The view comes back where it was before the tool.
+            const float* now = stage->view_camera.GetPosition();
+            EXPECT_FLOAT_EQ(now[0], 123) << mode << " " << tool;
+            EXPECT_FLOAT_EQ(now[1], 45) << mode << " " << tool;
+            EXPECT_FLOAT_EQ(now[2], -900) << mode << " " << tool;
             ScreenManager::Data().stack.Clear();
         }
     }
@@ -494,6 +501,15 @@ TEST_F(ScreenStageEditorTest, BadFieldsAndPresetsGiveAnAnswerAndNoNaN) {
     EXPECT_EQ(Text("TabTitle"), "???");
     editor->SelectTab("Stage");
     EXPECT_EQ(Text("TabTitle"), "Stage");
+    // The panel opened before any tab was chosen shows the first tab and its title.
+    editor->SelectTab("None");
+    EXPECT_EQ(Text("TabTitle"), "");
+    ASSERT_FALSE(editor->IsPanelShown());
+    Click("TogglePanel");
+    EXPECT_TRUE(editor->IsPanelShown());
+    EXPECT_STREQ(editor->GetTab(), "AddStageObjects");
+    EXPECT_NE(Text("TabTitle"), "???");
+    EXPECT_NE(Text("TabTitle"), "");
 }
 
 // ---- The side panel's slide ----
