@@ -42,6 +42,15 @@ void MakeFolders(const char* target) {
 
 }  // namespace
 
+std::string ShownPath(const char* target) {
+    if (!target || !target[0]) return "";
+    // The player looks for the file on disk: the folder the user folder's scheme stands for.
+    int scheme = GetPathScheme(target);
+    if (scheme != PATH_DOCS && scheme != PATH_USER) return target;
+    nString native = ConvertPathToNativePath(scheme, target);
+    return native.Get() && native.Get()[0] ? std::string(native.Get()) : std::string(target);
+}
+
 bool LosesObjects(const Stage* stage, const char* file, std::string* reason) {
     if (reason) reason->clear();
     if (!stage || !file || !file[0] || !VQ_FileSystem_FileExists(file)) return false;
@@ -121,14 +130,14 @@ bool SaveStageTo(Stage* stage, const char* name, const char* target) {
     for (const char* file : {target, name}) {
         std::string reason;
         if (!LosesObjects(stage, file, &reason)) continue;
-        EditorScreens::Popup("Save Failed", (std::string(file) + ": " + reason + ". Nothing was written.").c_str());
+        EditorScreens::Popup("Save Failed", (ShownPath(file) + ": " + reason + ". Nothing was written.").c_str());
         return false;
     }
     if (name && name[0]) DataManager::ReleaseDatabaseByPath(name);
     DataManager::ReleaseDatabaseByPath(target);
     MakeFolders(target);
     bool saved = stage->Save(target);
-    EditorScreens::Popup(saved ? "Save Successful" : "Save Failed", target);
+    EditorScreens::Popup(saved ? "Save Successful" : "Save Failed", ShownPath(target).c_str());
     return saved;
 }
 

@@ -31,6 +31,10 @@ bool TargetForChosenPath(const char* chosen, nString* target);
 // to letters, digits, blanks, '_' and '-' ("untitled" when nothing is left).
 nString TargetForDisplayName(const char* display_name);
 
+// The path a popup names for a target: the folder on disk for docs:// and user:// (the player
+// finds the file there), the target itself otherwise.
+std::string ShownPath(const char* target);
+
 // Whether writing the stage over the file would lose objects the stage never held: the file holds
 // more objects of a kind than its pool (so it was loaded short). False for a missing file or one
 // that could be read whole (fewer objects then are the user's removals). The reason in words.

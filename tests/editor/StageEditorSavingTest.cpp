@@ -96,7 +96,8 @@ TEST_F(StageEditorSavingTest, SaveWritesTheOutputFolderAndTheNextLoadReadsIt) {
     LogMark();
     Click("Save");
     EXPECT_TRUE(LogContains("Saving stage to 'docs://Kvorn Editor/stages/yard.xml'..."));
-    EXPECT_TRUE(LogContains("Save Successful"));
+    // The report names the folder on disk, where the player finds the file.
+    EXPECT_TRUE(LogContains(("Save Successful: " + OutputPath("stages/yard.xml")).c_str()));
     EXPECT_TRUE(std::filesystem::exists(OutputPath("stages/yard.xml")));
     ASSERT_TRUE(stage->Init(8, 8, 60));
     ASSERT_TRUE(stage->Load("stages/yard.xml"));
@@ -321,9 +322,10 @@ TEST_F(StageEditorSavingTest, SaveNeverWritesShortOverAFileThePoolsCouldNotHold)
     LogMark();
     Click("Save");
     EXPECT_EQ(ReadFile(OutputPath("stages/big.xml")), big);
-    EXPECT_TRUE(
-        LogContains("Save Failed: docs://Kvorn Editor/stages/big.xml: the file holds more objects than were "
-                    "loaded (it holds 600 markers; at most 512 fit). Nothing was written."));
+    EXPECT_TRUE(LogContains(("Save Failed: " + OutputPath("stages/big.xml") +
+                             ": the file holds more objects than were loaded (it holds 600 markers; at most 512 fit). "
+                             "Nothing was written.")
+                                .c_str()));
 
     WriteText(OutputPath("stages/big.xml"), MarkersStage(6, 40));
     LogMark();
