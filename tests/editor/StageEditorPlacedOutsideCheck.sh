@@ -6,6 +6,7 @@
 # soldier and the decal each where the stage camera projects it, and nothing of the stage outside
 # the stage's projected rectangle. Then the soldier is picked and deleted, Control+Z brings it back
 # and Control+Y takes it again: the ground keeps its colours through both (xwd_placed_things.py).
+# Last, the soldier's "Open model" shows its model in the model viewer, lit, on the preview's place.
 # Usage: $0 KVORN SOURCE_DIR
 set -u
 kvorn="$1"
@@ -38,6 +39,11 @@ if [ "${3:-}" = "--drive" ]; then
         kvorn_dump_frozen "$window" "$work/deleted.xwd" || { kvorn_stop; exit 1; }
     xdotool key ctrl+z && kvorn_game_sleep 1 && kvorn_dump_frozen "$window" "$work/undone.xwd" || { kvorn_stop; exit 1; }
     xdotool key ctrl+y && kvorn_game_sleep 1 && kvorn_dump_frozen "$window" "$work/redone.xwd" || { kvorn_stop; exit 1; }
+    # The soldier back, its model in the model viewer: the panel's "Prop" tab, then "Open model".
+    xdotool key ctrl+z && kvorn_game_sleep 1 && click 1147 360 && kvorn_game_sleep 1 && click 741 436 &&
+        click 1144 24 && kvorn_game_sleep 1 && click 1080 460 || { kvorn_stop; exit 1; }
+    kvorn_wait_entered ModelViewer 60 || { echo "Open model opened no model viewer"; kvorn_stop; exit 1; }
+    kvorn_game_sleep 1 && kvorn_dump_frozen "$window" "$work/model.xwd" || { kvorn_stop; exit 1; }
     kvorn_stop
     exit 0
 fi

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """xwd_placed_things.py WORK: the dumps of StageEditorPlacedOutsideCheck.sh (view, deleted, undone,
-redone .xwd in WORK, 1280 x 720) against the stage camera's projection of placed-things.xml: the
+redone, model .xwd in WORK, 1280 x 720) against the stage camera's projection of placed-things.xml: the
 camera 1600 above the stage's middle (300, 240), looking straight down, 30 degrees of vertical
 field of view; a world point (x, y) is at 640 + k (x - 300), 360 + k (y - 240), k = 360 / tan 15
 / 1600 pixels a unit."""
@@ -105,7 +105,15 @@ def main():
         if (soldier >= 60) != expected:
             print("  the soldier is %s after %s" % ("missing" if expected else "still there", name))
             status = 1
-    print("each placed object at its projected place; the ground kept" if status == 0 else "FAILED")
+    # The model viewer: the soldier's olive cloth lit (not black, not the background's dark green)
+    # around the preview's place, a third of the way across (435, 360).
+    _, _, model = read_pixels(os.path.join(work, "model.xwd"))
+    olive = count(model, (335, 210, 535, 510), lambda r, g, b: g > 60 and r > 40 and b < g and r > b + 10)
+    print("model viewer: %d pixels of the soldier's cloth around the preview's centre" % olive)
+    if olive < 1500:
+        print("  the model viewer does not show the model")
+        status = 1
+    print("each placed object at its projected place; the ground kept; the model shown" if status == 0 else "FAILED")
     return status
 
 

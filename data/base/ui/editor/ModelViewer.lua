@@ -160,6 +160,7 @@ SetProperty ("position", 0.6900, 0.3000);
 SetProperty ("inherit", "EditorCheckbox");
 SetProperty ("checkbox.font", "ui/editor/fonts/small.mft");
 SetProperty ("checkbox.text", "Lighting");
+SetProperty ("checkbox.value", 1);
 SetProperty ("checkbox.toggle_value_on_click", 1);
 
 CreateComp ("Button", "GenerateTangentsAndBitangents");
