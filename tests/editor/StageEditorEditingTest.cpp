@@ -152,6 +152,23 @@ TEST_F(StageEditorEditingTest, ClickSelectsAndShiftClickOnASelectedObjectRemoves
 // The editor's camera looks straight down on the crate: a press on its top picks it through the
 // camera's ray (the crate's collider is an outline with a height band, no triangles), except where
 // the icon of the light hanging above it is nearer.
+// While the panel slides, a tab is taken on its press: the button moves away before the release.
+TEST_F(StageEditorEditingTest, ATabPressedWhileThePanelSlidesIsTaken) {
+    Click("TogglePanel");
+    editor->UpdatePanelSlide(0.2f);
+    ASSERT_GT(editor->GetPanelSlide(), 0.0f);
+    ASSERT_LT(editor->GetPanelSlide(), 1.0f);
+    UIComp* tab = editor->GetComp("Tab_Stage");
+    ASSERT_NE(tab, nullptr);
+    tab->UpdateCachedTransform();
+    float left = 0, top = 0, width = 0, height = 0;
+    tab->GetAbsolutePosition(&left, &top);
+    tab->GetRotatedExtent(&width, &height);
+    Pointer(VQ_EVENT_POINTER_DOWN, 510, left + width * 0.5f, top + height * 0.5f);
+    EXPECT_STREQ(editor->GetTab(), "Stage");
+    Pointer(VQ_EVENT_POINTER_UP, 510, left + width * 0.5f, top + height * 0.5f);
+}
+
 TEST_F(StageEditorEditingTest, APressOnACrateSeenFromAboveSelectsIt) {
     Actor* crate = LoadCrate();
     ASSERT_NE(crate, nullptr);
