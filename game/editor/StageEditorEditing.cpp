@@ -632,12 +632,13 @@ bool ScreenStageEditor::HandleInput(const vq_event_t* event) {
         for (int i = 0; i < ui_set->GetNumberOfComps(); ++i) {
             UIComp* component = ui_set->GetCompByIndex(i);
             if (!component || !component->visible || strncmp(component->name.Get(), "Tab_", 4) != 0) continue;
+            // The tab's box where it stands now (the drawn hit area lags a moving panel by a frame).
             component->UpdateCachedTransform();
-            float left = 0, top = 0, width = 0, height = 0;
-            component->GetAbsolutePosition(&left, &top);
-            component->GetRotatedExtent(&width, &height);
-            if (component->HitTest(cursor[0], cursor[1]) ||
-                (cursor[0] >= left && cursor[0] < left + width && cursor[1] >= top && cursor[1] < top + height)) {
+            float left = 0, top = 0;
+            component->GetTopLeft(&left, &top);
+            const float w = component->width * component->dynamic_scale,
+                        h = component->height * component->dynamic_scale;
+            if (cursor[0] >= left && cursor[0] < left + w && cursor[1] >= top && cursor[1] < top + h) {
                 OnClick(component, 0);
                 return true;
             }

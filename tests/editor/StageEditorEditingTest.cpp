@@ -161,12 +161,16 @@ TEST_F(StageEditorEditingTest, ATabPressedWhileThePanelSlidesIsTaken) {
     UIComp* tab = editor->GetComp("Tab_Stage");
     ASSERT_NE(tab, nullptr);
     tab->UpdateCachedTransform();
-    float left = 0, top = 0, width = 0, height = 0;
-    tab->GetAbsolutePosition(&left, &top);
-    tab->GetRotatedExtent(&width, &height);
-    Pointer(VQ_EVENT_POINTER_DOWN, 510, left + width * 0.5f, top + height * 0.5f);
+    float left = 0, top = 0;
+    tab->GetTopLeft(&left, &top);
+    const float at[2] = {left + 0.5f * tab->width * tab->dynamic_scale, top + 0.5f * tab->height * tab->dynamic_scale};
+    // A press elsewhere on the panel (a point no tab answers for) takes no tab.
+    Pointer(VQ_EVENT_POINTER_DOWN, 510, at[0], at[1] + 150);
+    EXPECT_STRNE(editor->GetTab(), "Stage");
+    Pointer(VQ_EVENT_POINTER_UP, 510, at[0], at[1] + 150);
+    Pointer(VQ_EVENT_POINTER_DOWN, 510, at[0], at[1]);
     EXPECT_STREQ(editor->GetTab(), "Stage");
-    Pointer(VQ_EVENT_POINTER_UP, 510, left + width * 0.5f, top + height * 0.5f);
+    Pointer(VQ_EVENT_POINTER_UP, 510, at[0], at[1]);
 }
 
 TEST_F(StageEditorEditingTest, APressOnACrateSeenFromAboveSelectsIt) {
