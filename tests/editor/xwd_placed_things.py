@@ -113,6 +113,13 @@ def main():
     if olive < 1500:
         print("  the model viewer does not show the model")
         status = 1
+    # Its panel laid out on the screen: the file, tool and tab buttons in the panel's left half
+    # (piled up at the right edge, they were mostly off the screen).
+    blue = count(model, (880, 0, 1100, 440), lambda r, g, b: b > 150 and b > r + 80)
+    print("model viewer: %d blue button pixels in the panel's left half" % blue)
+    if blue < 8000:
+        print("  the model viewer's panel is not laid out on the screen")
+        status = 1
     print("each placed object at its projected place; the ground kept; the model shown" if status == 0 else "FAILED")
     return status
 

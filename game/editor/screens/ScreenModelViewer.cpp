@@ -88,7 +88,8 @@ bool ScreenModelViewer::OnLoad() {
     memcpy(ambient_color, ambient, sizeof ambient);
     memcpy(background_color, background, sizeof background);
     memcpy(light_color, white, sizeof white);
-    current_tab_.clear();
+    // No tab chosen: every tab's group hidden (shown all at once they lay over each other).
+    SelectTab(nullptr);
     ScreenManager::SetCompText(GetComp("light_radius"), "%d", (int)light_radius);
     covers_screen = false;
     gamepad_navigation_off = true;
