@@ -37,7 +37,9 @@
 #include "missions/KvornGame.h"
 #include "render/Model.h"
 #include "stage/Stage.h"
+#include "stage/StageFile.h"
 #include "stage/WorldServices.h"
+#include "ui/ScreenDevTools.h"
 #include "ui/ScreenManager.h"
 #include "ui/UISet.h"
 #include "ui/components/UICompDropDownList.h"
@@ -185,10 +187,11 @@ void ScreenStageEditor::OnDrawComp(UIComp* component) {
     if (strcmp(component->name.Get(), "Game") != 0) return;
     Stage* stage = GetStage();
     if (!stage || !stage->cells) return;
-    if (stage->ground_rebuild_pending || strcmp(tab_.Get(), "GroundDecals") == 0)
+    // The ground is seen through the world's own drawing (beneath this component, with the stage
+    // camera): here it is only baked again when asked for, or while decals are moved, so the view
+    // shows them where they now lie. A second copy drawn here would cover the walls and actors.
+    if (stage->ground_rebuild_pending || strcmp(tab_.Get(), "GroundDecals") == 0 || DecalSelected())
         stage->RebuildGroundTexture();
-    else
-        stage->DrawGroundLayer();
     if (vq && vq->graphics && EngineSettings::GetBool("draw_editor_lines_etc")) {
         VQ_Graphics_PushProjectionTransform(stage->view_camera.GetProjectionMatrix());
         VQ_Graphics_PushWorldTransform(stage->view_camera.UpdateViewMatrix());
@@ -208,10 +211,19 @@ void ScreenStageEditor::OnDrawComp(UIComp* component) {
     stage->view_camera.SetPerspective(fmaxf(100.0f - 0.5f * z, 0.0f), 175000.0f - z, 0.5235988f, aspect);
 }
 
+bool ScreenStageEditor::DecalSelected() const {
+    for (StageObject* object : edit_.Live())
+        if (object->kind == STAGE_OBJECT_GROUND_DECAL) return true;
+    return false;
+}
+
 void ScreenStageEditor::OnUpdate(float dt) {
     Stage* stage = GetStage();
     // The panel slides away under a screen on top too.
     UpdatePanelSlide(dt);
+    // The game does not step under the editor: what the view draws (and picks) is gathered here,
+    // so objects an undo or a load put back are seen.
+    if (stage && stage->cells) stage->visible_set.Update(0.0f);
     if (!IsTop()) return;
     if ((strcmp(tab_.Get(), "ObjectList") == 0 || strcmp(tab_.Get(), "Properties") == 0)) {
         nString filter = ScreenManager::GetCompText(GetComp("ObjectListFilter"));
@@ -308,7 +320,9 @@ void ScreenStageEditor::ShowInspectorForFirstSelected() {
 void ScreenStageEditor::SelectTab(const char* name) {
     const char* tab = Text(name);
     const char* title = tab[0] ? DataManager::GetValue("editor.xml", "tab_titles", tab, "title") : nullptr;
-    ScreenManager::SetCompText(GetComp("TabTitle"), "%s", title && title[0] ? title : "???");
+    // No tab ("None", the panel closed) has no title; a tab editor.xml does not name shows "???".
+    const bool none = strcmp(tab, "None") == 0 || !tab[0];
+    ScreenManager::SetCompText(GetComp("TabTitle"), "%s", title && title[0] ? title : (none ? "" : "???"));
     if (strcmp(tab, "Walls") == 0) ClearSelection();
     tab_.Set(tab);
     for (int i = 0; ui_set && i < ui_set->GetNumberOfComps(); ++i) {
@@ -544,6 +558,35 @@ void ScreenStageEditor::SetSimulationRuns(int runs) {
     simulation_runs_left_ = runs - 1;
 }
 
+bool ScreenStageEditor::LoadStageKeepingOpen(const char* path) {
+    Stage* stage = GetStage();
+    if (!stage) return false;
+    const char* name = Text(path);
+    // A file that cannot be read whole is refused before the open stage is touched.
+    std::string reason;
+    if (!StageDefinition::CheckFile(name, &reason)) {
+        EditorScreens::Popup("Load Failed", (std::string(name) + ": " + reason + ". The open stage is kept.").c_str());
+        return false;
+    }
+    TextBuffer* kept = stage->WriteXmlToMemory();
+    std::string kept_text(kept && kept->data ? kept->data : "", kept ? (size_t)kept->length : 0);
+    delete kept;
+    nString kept_name(Text(stage->file_name.Get()));
+    ClearSelection();
+    if (stage->Load(name)) {
+        stage->PoseActors();
+        return true;
+    }
+    // Failed while reading (a script's error): the open stage comes back as it was.
+    StageEditorCameraKeep camera(stage);
+    stage->LoadFromXmlText(kept_text.data(), kept_text.size());
+    stage->file_name.Set(kept_name.Get());
+    stage->PoseActors();
+    EditorScreens::Popup("Load Failed",
+                         (std::string(name) + ": it did not load (see the log). The open stage is kept.").c_str());
+    return false;
+}
+
 void ScreenStageEditor::KeepStageForTool() {
     Stage* stage = GetStage();
     if (!stage) return;
@@ -552,6 +595,8 @@ void ScreenStageEditor::KeepStageForTool() {
     delete text;
     tool_stage_name_ = Text(stage->file_name.Get());
     tool_stage_held_ = true;
+    // The tool moves the camera (or a stage of its own resets it): the view comes back with the stage.
+    tool_camera_.reset(new StageEditorCameraKeep(stage));
 }
 
 void ScreenStageEditor::RestoreToolStage() {
@@ -560,10 +605,12 @@ void ScreenStageEditor::RestoreToolStage() {
     Stage* stage = GetStage();
     if (!stage) return;
     ClearSelection();
-    StageEditorCameraKeep camera(stage);
     if (!stage->LoadFromXmlText(tool_stage_text_.data(), tool_stage_text_.size()))
         VQ_Log(2, "The stage editor could not take back the stage '%s' after a tool.", tool_stage_name_.c_str());
     stage->file_name.Set(tool_stage_name_.c_str());
+    stage->PoseActors();
+    // The camera as it was before the tool (the reload above reset it).
+    tool_camera_.reset();
     tool_stage_text_.clear();
     tool_stage_text_.shrink_to_fit();
 }
@@ -715,7 +762,11 @@ bool ScreenStageEditor::OnClick(UIComp* component, int) {
         PushCommandUndo();
         return true;
     }
-    if (StartsWith(name, "TogglePanel")) panel_shown_ = !panel_shown_;
+    if (StartsWith(name, "TogglePanel")) {
+        panel_shown_ = !panel_shown_;
+        // Opened before any tab was chosen: the first tab, not an empty panel with no title.
+        if (panel_shown_ && strcmp(tab_.Get(), "None") == 0) SelectTab("AddStageObjects");
+    }
     if (StartsWith(name, "Tab_")) {
         panel_shown_ = true;
         SelectTab(name + 4);
@@ -918,10 +969,10 @@ bool ScreenStageEditor::OnScreenMessage(Screen*, const char* key, const char* va
     if (!stage) return true;
     const char* text = Text(value);
     if (strcmp(key, "FilePickerLoadStage") == 0) {
-        ClearSelection();
-        stage->Load(text);
-        RefreshStageInfo();
-        PushCommandUndo();
+        if (LoadStageKeepingOpen(text)) {
+            RefreshStageInfo();
+            PushCommandUndo();
+        }
         RefreshStageInfo();
     } else if (strcmp(key, "FilePickerStageScript") == 0) {
         stage->SetStageScript(text);
@@ -983,6 +1034,10 @@ extern "C" void RegisterEditorScreens(void) {
     new ScreenParticleEffectEditor();
     new ScreenModelViewer();
     new ScreenColorPicker();
+    // Sub-screens that answer the editor beneath them: entered from the screen browser they act
+    // on no editor (and the file picker's filter box would take the browser's stepping keys).
+    for (const char* name : {"StageEditorSetPosition", "StageEditorEditPath", "FilePicker"})
+        ScreenScreenBrowser::MarkNotBrowsable(name);
     // Saved is what loads: the editor's output folder goes before the game's data.
     if (VQ_HasFeature("STAGE_EDITOR")) StageEditorSaving::MountOutputFolder();
 }

@@ -86,6 +86,10 @@ public:
     void CenterStage();
     void AimCameraAt(StageObject* object);
     void RunScript(const char* path);
+    // Loads a stage file in place of the open one; a file that cannot be read whole (not found,
+    // cut short, sides or object counts out of range) or that fails while loading leaves the open
+    // stage as it was and says why in the editor's popup. True when loaded.
+    bool LoadStageKeepingOpen(const char* path);
     void SetBrushScript(const char* path);
     void SetSimulationRuns(int runs);
     void ReloadAllActorTypes();
@@ -167,6 +171,8 @@ public:
 
 private:
     Stage* GetStage() const;
+    // Whether a ground decal is among the selected objects (the view bakes the ground each frame).
+    bool DecalSelected() const;
     void RestoreToolStage();
     void OpenFilePicker(const char* folder, const char* wildcard, const char* key, bool allow_none);
     void ClickByName(const char* name);
@@ -218,6 +224,7 @@ private:
     bool tool_stage_held_ = false;
     std::string tool_stage_text_;
     std::string tool_stage_name_;
+    std::unique_ptr<StageEditorCameraKeep> tool_camera_;  // puts the view camera back when reset
 };
 
 // The editor's screens, made once (the program reaches this by name, as it does the game's screens).

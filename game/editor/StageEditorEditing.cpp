@@ -22,6 +22,7 @@
 #include "framework/FrameworkScreens.h"
 #include "stage/Stage.h"
 #include "ui/ScreenManager.h"
+#include "ui/UISet.h"
 
 namespace {
 
@@ -624,6 +625,25 @@ bool ScreenStageEditor::HandleInput(const vq_event_t* event) {
     Cursor(cursor);
     if (IsPointer(event)) EventPoint(event, cursor);
     const bool over_panels = IsOverEditorPanels(cursor[0], cursor[1]);
+    // While the panel slides its tabs move under the pointer between press and release, and the
+    // button's click (press and release on it) is lost: a tab is taken on its press then.
+    if (event->type == VQ_EVENT_POINTER_DOWN && VQ_EventGetButton(event) == kButtonLeft && panel_slide_ > 0.0f &&
+        panel_slide_ < 1.0f && ui_set) {
+        for (int i = 0; i < ui_set->GetNumberOfComps(); ++i) {
+            UIComp* component = ui_set->GetCompByIndex(i);
+            if (!component || !component->visible || strncmp(component->name.Get(), "Tab_", 4) != 0) continue;
+            // The tab's box where it stands now (the drawn hit area lags a moving panel by a frame).
+            component->UpdateCachedTransform();
+            float left = 0, top = 0;
+            component->GetTopLeft(&left, &top);
+            const float w = component->width * component->dynamic_scale,
+                        h = component->height * component->dynamic_scale;
+            if (cursor[0] >= left && cursor[0] < left + w && cursor[1] >= top && cursor[1] < top + h) {
+                OnClick(component, 0);
+                return true;
+            }
+        }
+    }
     if (event->type == VQ_EVENT_POINTER_MOVED) {
         for (EditorPalette* palette : palettes_)
             if (StageObject* dragged = palette->GetLastCreatedObject()) dragged->SetVisible(!over_panels);

@@ -13,16 +13,23 @@
 #include "core/BlendModes.h"
 #include "core/Log.h"
 #include "data/DataManager.h"
+#include "editor/EditorScreens.h"
 #include "editor/ScreenStageEditor.h"
 #include "stage/Stage.h"
 #include "stage/WorldServices.h"
 #include "ui/ScreenManager.h"
 #include "ui/components/UICompDropDownList.h"
+#include "ui/components/UICompEditbox.h"
 #include "ui/components/UICompListbox.h"
 
 namespace {
 
 const double kDegrees = 57.29577951308232;
+// What the property fields take: places within a million units of the origin (a stage is at most
+// 1024 cells of 60), radii up to 100,000, texts as long as the editor's text fields hold.
+const double kFarthest = 1.0e6;
+const double kLongestRadius = 100000.0;
+const size_t kLongestText = 2047;
 const double kRadians = 0.017453292519943295;
 const char* const kPlayTypes[] = {"POSITIONAL_SOUND", "AMBIENT_SOUND", "CHANGE_MUSIC_TRACK"};
 
@@ -35,32 +42,82 @@ std::string Replaced(std::string text, const char* what, const char* with) {
     return text;
 }
 
-// A field's number: an empty field keeps the value; a text that is not a number reads as 0; a
-// number out of the float range, infinite or NaN keeps the value with one report.
-bool ReadNumber(Screen* screen, const char* field, float* value) {
+enum FieldRead { FIELD_EMPTY = 0, FIELD_READ = 1, FIELD_REFUSED = 2 };
+
+// A field's number, read as its type within its range: an empty field (or none) is FIELD_EMPTY;
+// a text that is not wholly a number (blanks around it allowed), not finite, outside lo..hi or,
+// for a whole number, with a fraction, is FIELD_REFUSED with a line for the editor's popup added
+// to *refusals and the value kept.
+FieldRead ReadField(Screen* screen, const char* field, double lo, double hi, bool whole, double* value,
+                    std::string* refusals) {
     UIComp* component = screen->GetComp(field);
-    if (!component) return false;
+    if (!component) return FIELD_EMPTY;
     nString text = ScreenManager::GetCompText(component);
     const char* t = text.Get();
-    if (!t[0]) return false;
+    while (*t == ' ' || *t == '\t') ++t;
+    if (!t[0]) return FIELD_EMPTY;
     char* end = nullptr;
     double number = strtod(t, &end);
-    if (end == t) number = 0;
-    if (!isfinite(number) || fabs(number) > 3.0e38) {
-        VQ_Log(1, "Stage editor: the field '%s' holds '%s', which is not a usable number; the value is kept.", field,
-               t);
-        return false;
+    while (end && (*end == ' ' || *end == '\t')) ++end;
+    const char* why = nullptr;
+    if (end == t || !end || *end)
+        why = "is not a number";
+    else if (!isfinite(number))
+        why = "is not a finite number";
+    else if (number < lo || number > hi)
+        why = "is out of range";
+    else if (whole && number != floor(number))
+        why = "is not a whole number";
+    if (why) {
+        char line[256];
+        snprintf(line, sizeof line, "%s: '%.40s%s' %s (%s %g..%g); the value is kept.\n", field, t,
+                 strlen(t) > 40 ? "..." : "", why, whole ? "a whole number" : "a number", lo, hi);
+        VQ_Log(1, "Stage editor: %s", line);
+        if (refusals) *refusals += line;
+        return FIELD_REFUSED;
     }
+    *value = number;
+    return FIELD_READ;
+}
+
+bool ReadNumber(Screen* screen, const char* field, float* value, double lo, double hi, std::string* refusals) {
+    double number = 0;
+    if (ReadField(screen, field, lo, hi, false, &number, refusals) != FIELD_READ) return false;
     *value = (float)number;
     return true;
 }
 
-bool ReadInt(Screen* screen, const char* field, int32_t* value) {
-    float number = 0;
-    if (!ReadNumber(screen, field, &number)) return false;
-    // Saturating: a huge count is the largest one.
-    *value = number >= 2147483520.0f ? INT32_MAX : number <= -2147483520.0f ? INT32_MIN : (int32_t)number;
-    return true;
+// A field's text for a text member. The panel shows at most `longest` characters, so a member
+// longer than that keeps its full text while the box still shows its first part; a text typed or
+// pasted past what the box holds, or longer than `longest`, is refused with a line for the popup.
+void ReadText(Screen* screen, const char* field, size_t longest, nString* member, std::string* refusals) {
+    UIComp* component = screen->GetComp(field);
+    if (!component) return;
+    nString text = ScreenManager::GetCompText(component);
+    const char* now = text.Get();
+    const char* held = member->Get() ? member->Get() : "";
+    if (component->kind == UICOMP_EDITBOX && static_cast<UICompEditbox*>(component)->overflowed) {
+        // Typed or pasted past what the box holds: the box has only the first part of it.
+        char line[256];
+        snprintf(line, sizeof line, "%s: the text is longer than the field holds (%d characters); the text is kept.\n",
+                 field, static_cast<UICompEditbox*>(component)->max_chars - 1);
+        VQ_Log(1, "Stage editor: %s", line);
+        if (refusals) *refusals += line;
+        return;
+    }
+    size_t length = strlen(now);
+    // The panel shows at most `longest` characters (the formatted text's buffer): a longer member
+    // whose shown part is unchanged keeps its whole text.
+    if (length == longest && strlen(held) > length && strncmp(held, now, length) == 0) return;
+    if (length > longest) {
+        char line[256];
+        snprintf(line, sizeof line, "%s: a text of %zu characters is longer than %zu; the text is kept.\n", field,
+                 length, longest);
+        VQ_Log(1, "Stage editor: %s", line);
+        if (refusals) *refusals += line;
+        return;
+    }
+    member->Set(now);
 }
 
 void SetText(Screen* screen, const char* field, const char* text) {
@@ -343,16 +400,18 @@ void ScreenStageEditor::ApplyAllProperties() {
     StageObject* object = GetInspected();
     if (!stage || !object) return;
     TransformNode& node = object->transform.node;
-    nString id = ScreenManager::GetCompText(GetComp("StageObject_id"));
-    if (GetComp("StageObject_id")) object->id.Set(id.Get());
+    double number = 0;
+    std::string refused;
+    std::string* r = &refused;
+    ReadText(this, "StageObject_id", kLongestText, &object->id, r);
     float angle = 0;
-    ReadNumber(this, "StageObject_position_x", &node.position[0]);
-    ReadNumber(this, "StageObject_position_y", &node.position[1]);
-    ReadNumber(this, "StageObject_position_z", &node.position[2]);
-    ReadNumber(this, "StageObject_scale", &node.scale);
-    if (ReadNumber(this, "StageObject_angle_x", &angle)) node.rotation[0] = (float)(angle * kRadians);
-    if (ReadNumber(this, "StageObject_angle_y", &angle)) node.rotation[1] = (float)(angle * kRadians);
-    if (ReadNumber(this, "StageObject_angle_z", &angle)) node.SetAngle((float)(angle * kRadians));
+    ReadNumber(this, "StageObject_position_x", &node.position[0], -kFarthest, kFarthest, r);
+    ReadNumber(this, "StageObject_position_y", &node.position[1], -kFarthest, kFarthest, r);
+    ReadNumber(this, "StageObject_position_z", &node.position[2], -kFarthest, kFarthest, r);
+    ReadNumber(this, "StageObject_scale", &node.scale, 0.001, 1000, r);
+    if (ReadNumber(this, "StageObject_angle_x", &angle, -3600, 3600, r)) node.rotation[0] = (float)(angle * kRadians);
+    if (ReadNumber(this, "StageObject_angle_y", &angle, -3600, 3600, r)) node.rotation[1] = (float)(angle * kRadians);
+    if (ReadNumber(this, "StageObject_angle_z", &angle, -3600, 3600, r)) node.SetAngle((float)(angle * kRadians));
     stage->RefreshObjectTransform(object);
 
     switch (object->kind) {
@@ -367,9 +426,9 @@ void ScreenStageEditor::ApplyAllProperties() {
                     float value = ScreenManager::GetSliderValue(slider);
                     if (isfinite(value)) light->colour[i] = value;
                 }
-            ReadNumber(this, "Light_intensity", &light->intensity);
+            ReadNumber(this, "Light_intensity", &light->intensity, 0, 100, r);
             float new_radius = light->radius;
-            if (ReadNumber(this, "Light_radius", &new_radius) && new_radius != light->radius)
+            if (ReadNumber(this, "Light_radius", &new_radius, 0, kLongestRadius, r) && new_radius != light->radius)
                 light->SetRadius(new_radius);
             light->cast_shadows = Checkbox(this, "Light_cast_shadows", light->cast_shadows);
             light->draw_hilight = Checkbox(this, "Light_draw_hilight", light->draw_hilight);
@@ -400,8 +459,7 @@ void ScreenStageEditor::ApplyAllProperties() {
             UICompDropDownList* blends = DropDown(this, "GroundDecal_blend");
             if (DropDownListLine* line = blends ? blends->GetSelectedLine() : nullptr)
                 decal->blend_mode = VQ_BlendModeFromString(line->id.Get());
-            if (GetComp("GroundDecal_text"))
-                decal->text.Set(ScreenManager::GetCompText(GetComp("GroundDecal_text")).Get());
+            ReadText(this, "GroundDecal_text", kLongestText, &decal->text, r);
             decal->OnTransformChanged();
             stage->RebuildGroundTexture();
             break;
@@ -409,9 +467,9 @@ void ScreenStageEditor::ApplyAllProperties() {
         case STAGE_OBJECT_SOUND_SOURCE: {
             StageSoundSource* source = static_cast<StageSoundSource*>(object);
             source->looping = Checkbox(this, "SoundSource_looping", source->looping);
-            source->volume = 1.0f;
-            ReadNumber(this, "SoundSource_volume", &source->volume);
-            ReadNumber(this, "SoundSource_radius", &source->radius);
+            FieldRead volume = ReadField(this, "SoundSource_volume", 0, 10, false, &number, r);
+            if (volume != FIELD_REFUSED) source->volume = volume == FIELD_READ ? (float)number : 1.0f;
+            ReadNumber(this, "SoundSource_radius", &source->radius, 0, kLongestRadius, r);
             source->trigger_playing_once_per_level =
                 Checkbox(this, "SoundSource_trigger_playing_once_per_level", source->trigger_playing_once_per_level);
             source->trigger_on_game_start =
@@ -436,23 +494,28 @@ void ScreenStageEditor::ApplyAllProperties() {
         }
         case STAGE_OBJECT_MARKER: {
             StageMarker* marker = static_cast<StageMarker*>(object);
-            ReadNumber(this, "Marker_radius", &marker->radius);
-            if (GetComp("Marker_value")) marker->value.Set(ScreenManager::GetCompText(GetComp("Marker_value")).Get());
+            ReadNumber(this, "Marker_radius", &marker->radius, 0, kLongestRadius, r);
+            ReadText(this, "Marker_value", kLongestText, &marker->value, r);
             break;
         }
         case STAGE_OBJECT_PARTICLE_EMITTER: {
             StageParticleEmitter* emitter = static_cast<StageParticleEmitter*>(object);
-            float interval = 1.0f;
-            ReadNumber(this, "ParticleEmitter_emit_interval", &interval);
-            emitter->SetEmitInterval(interval);
-            emitter->number_of_times_to_emit = -1;
-            ReadInt(this, "ParticleEmitter_number_of_times_to_emit", &emitter->number_of_times_to_emit);
-            emitter->particle_spawn_alpha = 1.0f;
-            ReadNumber(this, "ParticleEmitter_particle_spawn_alpha", &emitter->particle_spawn_alpha);
+            // An empty field takes the default; a refused one keeps the value.
+            FieldRead read = ReadField(this, "ParticleEmitter_emit_interval", 0, 3600, false, &number, r);
+            if (read != FIELD_REFUSED) emitter->SetEmitInterval(read == FIELD_READ ? (float)number : 1.0f);
+            read = ReadField(this, "ParticleEmitter_number_of_times_to_emit", -1, 1000000, true, &number, r);
+            if (read != FIELD_REFUSED) emitter->number_of_times_to_emit = read == FIELD_READ ? (int32_t)number : -1;
+            read = ReadField(this, "ParticleEmitter_particle_spawn_alpha", 0, 1, false, &number, r);
+            if (read != FIELD_REFUSED) emitter->particle_spawn_alpha = read == FIELD_READ ? (float)number : 1.0f;
             break;
         }
         default:
             break;
+    }
+    if (!refused.empty()) {
+        // The refused fields show the values kept.
+        RefreshProperties();
+        EditorScreens::Popup("Value Refused", refused.c_str());
     }
 }
 

@@ -11,6 +11,7 @@
 #include "filesystem/FileSystemService.h"
 #include "filesystem/VirtualPath.h"
 #include "stage/Stage.h"
+#include "stage/StageFile.h"
 
 namespace StageEditorSaving {
 
@@ -40,6 +41,26 @@ void MakeFolders(const char* target) {
 }
 
 }  // namespace
+
+std::string ShownPath(const char* target) {
+    if (!target || !target[0]) return "";
+    // The player looks for the file on disk: the folder the user folder's scheme stands for.
+    int scheme = GetPathScheme(target);
+    if (scheme != PATH_DOCS && scheme != PATH_USER) return target;
+    nString native = ConvertPathToNativePath(scheme, target);
+    return native.Get() && native.Get()[0] ? std::string(native.Get()) : std::string(target);
+}
+
+bool LosesObjects(const Stage* stage, const char* file, std::string* reason) {
+    if (reason) reason->clear();
+    if (!stage || !file || !file[0] || !VQ_FileSystem_FileExists(file)) return false;
+    std::string why;
+    // A file that does not read whole cannot have been the stage's: the counts say what it holds.
+    if (StageDefinition::CheckFile(file, &why)) return false;
+    if (why.find(" fit") == std::string::npos) return false;
+    if (reason) *reason = "the file holds more objects than were loaded (" + why + ")";
+    return true;
+}
 
 void MountOutputFolder() {
     if (VQ_FileSystem_SearchPathExists(kOutputFolder)) return;
@@ -104,11 +125,19 @@ bool SaveStageTo(Stage* stage, const char* name, const char* target) {
         EditorScreens::Popup("Save Failed", target ? target : "");
         return false;
     }
+    // A stage loaded short (more objects in its file than the pools hold) is never written back
+    // over its file: the objects that did not fit would be lost.
+    for (const char* file : {target, name}) {
+        std::string reason;
+        if (!LosesObjects(stage, file, &reason)) continue;
+        EditorScreens::Popup("Save Failed", (ShownPath(file) + ": " + reason + ". Nothing was written.").c_str());
+        return false;
+    }
     if (name && name[0]) DataManager::ReleaseDatabaseByPath(name);
     DataManager::ReleaseDatabaseByPath(target);
     MakeFolders(target);
     bool saved = stage->Save(target);
-    EditorScreens::Popup(saved ? "Save Successful" : "Save Failed", target);
+    EditorScreens::Popup(saved ? "Save Successful" : "Save Failed", ShownPath(target).c_str());
     return saved;
 }
 

@@ -3,6 +3,8 @@
 // never the game's data. Saved is what loads: with the stage editor offered, the output folder is
 // the first search path, so a stage saved as "stages/yard.xml" is what "stages/yard.xml" reads
 // next. Files are written whole and renamed into place (the stage writer's file system).
+#include <string>
+
 #include "core/nString.h"
 
 class Stage;
@@ -29,6 +31,16 @@ bool TargetForChosenPath(const char* chosen, nString* target);
 // to letters, digits, blanks, '_' and '-' ("untitled" when nothing is left).
 nString TargetForDisplayName(const char* display_name);
 
+// The path a popup names for a target: the folder on disk for docs:// and user:// (the player
+// finds the file there), the target itself otherwise.
+std::string ShownPath(const char* target);
+
+// Whether writing the stage over the file would lose objects the stage never held: the file holds
+// more objects of a kind than its pool (so it was loaded short). False for a missing file or one
+// that could be read whole (fewer objects then are the user's removals). The reason in words.
+bool LosesObjects(const Stage* stage, const char* file, std::string* reason);
+
+// Refuses (popup "Save Failed") when LosesObjects holds for the target or the stage's file name.
 // Writes the stage to the target (folders made as needed), drops the cached data of both names and
 // reports "Save Successful" or "Save Failed" with the path. True when written.
 bool SaveStageTo(Stage* stage, const char* name, const char* target);

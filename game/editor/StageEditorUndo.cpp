@@ -110,6 +110,8 @@ bool StageEditorUndoStack::Restore(Stage* stage, int i) {
         stage->file_name.Set(Text(entry->file_name.Get()));
         TakeStageText(entry, stage);
         delete current;
+        // The game does not run under the editor: the actors are posed here to be drawn.
+        stage->PoseActors();
         return true;
     }
     VQ_Log(2, "Undo: state %d could not be read; the stage is kept.", i + 1);
@@ -122,6 +124,7 @@ bool StageEditorUndoStack::Restore(Stage* stage, int i) {
     }
     stage->file_name.Set(current_name.Get());
     delete current;
+    stage->PoseActors();
     return false;
 }
 

@@ -176,6 +176,10 @@ public:
     void RequestStageEditorMode(int32_t mode);
     // Every actor's AI hears that the stage is loaded (after a load, or a rebuild from text).
     void NotifyActorsStageLoaded();
+    // Every actor's transform, animation pose and place in the stage's lists brought up to date,
+    // as the game's start does: a stage read while the game does not run (the editor's loads and
+    // undo steps) is then drawn as it stands.
+    void PoseActors();
     // Channel of the played sound, or 0 (no sound, sounds off, silenced or out of hearing).
     int32_t PlaySoundAtPosition(vq_sound_t* sound, const float position[3], int32_t eventKind, StageObject* source,
                                 float volume, float pitch);

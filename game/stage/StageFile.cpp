@@ -25,6 +25,7 @@
 #include "stage/GroundTile.h"
 #include "stage/HeldDatabases.h"
 #include "stage/Stage.h"
+#include "stage/StageObjectPools.h"
 
 namespace {
 
@@ -215,6 +216,71 @@ int StageDefinition::ReadSide(const DMDatabase* database, const char* nodeId) {
     return (int)value;
 }
 
+bool StageDefinition::Check(const DMDatabase* database, std::string* reason) {
+    std::string why;
+    if (!database) {
+        why = "it does not parse (cut short, or not a stage file)";
+    } else if (!database->GetArray("info")) {
+        why = "it has no \"info\" array";
+    } else {
+        for (const char* side : {"cells_width", "cells_height"}) {
+            const char* text = database->GetValue("info", side, "value");
+            if (text && ReadSide(database, side) == 0) {
+                why = std::string(side) + "=" + std::string(text).substr(0, 40) + " is outside " +
+                      std::to_string(Stage::kMinimumSide) + ".." + std::to_string(Stage::kMaximumSide);
+                break;
+            }
+        }
+        static const struct {
+            const char* array;
+            int32_t kind;
+            const char* plural;
+        } kArrays[] = {{"markers", STAGE_OBJECT_MARKER, "markers"},
+                       {"sound_sources", STAGE_OBJECT_SOUND_SOURCE, "sound sources"},
+                       {"lights", STAGE_OBJECT_LIGHT, "lights"},
+                       {"ground_decals", STAGE_OBJECT_GROUND_DECAL, "ground decals"},
+                       {"particle_emitters", STAGE_OBJECT_PARTICLE_EMITTER, "particle emitters"},
+                       {"scriptable_surfaces", STAGE_OBJECT_SCRIPTABLE_SURFACE, "scriptable surfaces"},
+                       {"cameras", STAGE_OBJECT_CAMERA, "cameras"},
+                       {"actors", STAGE_OBJECT_ACTOR, "actors"}};
+        for (const auto& entry : kArrays) {
+            if (!why.empty()) break;
+            const DMArray* array = database->GetArray(entry.array);
+            int count = array ? array->GetSize() : 0, most = StageObjectPools::PoolSize(entry.kind);
+            if (count > most)
+                why = "it holds " + std::to_string(count) + " " + entry.plural + "; at most " + std::to_string(most) +
+                      " fit";
+        }
+    }
+    if (reason) *reason = why;
+    return why.empty();
+}
+
+bool StageDefinition::CheckFile(const char* path, std::string* reason) {
+    if (reason) reason->clear();
+    vq_file_t* file = path && path[0] ? VQ_FileSystem_OpenFile(path, "rb") : nullptr;
+    if (!file) {
+        if (reason) *reason = "the file is not found";
+        return false;
+    }
+    std::string text;
+    static const size_t kLargest = 256u << 20;
+    char buffer[65536];
+    uint32_t got = 0;
+    while (text.size() <= kLargest && (got = VQ_FileSystem_ReadFile(buffer, (uint32_t)sizeof buffer, file)) > 0)
+        text.append(buffer, got);
+    VQ_FileSystem_CloseFile(file);
+    if (text.size() > kLargest) {
+        if (reason) *reason = "the file is larger than 256 MB";
+        return false;
+    }
+    size_t length = strlen(path);
+    if (length >= 4 && strcmp(path + length - 4, ".nut") == 0) return true;
+    DMDatabase database;
+    bool parsed = !text.empty() && database.LoadFromMemory(text.data(), text.size());
+    return Check(parsed ? &database : nullptr, reason);
+}
+
 // Loading.
 
 bool Stage::Load(const char* path) {
@@ -272,6 +338,13 @@ bool StageDefinition::Load(const char* path) {
         return false;
     }
     VQ_FileSystem_CloseFile(file);
+    // The data manager keeps what it parsed of a file cut short: such a file is refused whole.
+    std::string reason;
+    if (!CheckFile(path, &reason)) {
+        VQ_Log(1, "StageDefinition::Load - '%s' is not loaded: %s.", path, reason.c_str());
+        stage_->Init(8, 8, 60);
+        return false;
+    }
     // Held while read: an actor type the stage names may be this very file.
     DMDatabase* database = World_HoldDatabase(path);
     loading_path_ = path;
@@ -293,14 +366,14 @@ bool StageDefinition::LoadFromText(const char* text, size_t length) {
 }
 
 bool StageDefinition::ReadDatabase(const DMDatabase* database) {
-    int width = database ? ReadSide(database, "cells_width") : 0;
-    int height = database ? ReadSide(database, "cells_height") : 0;
-    if (!database || !database->GetArray("info") || width == 0 || height == 0) {
-        // An unusable file counts as a missing one.
-        VQ_Log(1, "StageDefinition::Load - file '%s' not found.", database ? database->GetPath() : "");
+    std::string reason;
+    if (!Check(database, &reason)) {
+        VQ_Log(1, "StageDefinition::Load - '%s' is not loaded: %s.",
+               loading_path_ ? loading_path_ : (database ? database->GetPath() : ""), reason.c_str());
         stage_->Init(8, 8, 60);
         return false;
     }
+    int width = ReadSide(database, "cells_width"), height = ReadSide(database, "cells_height");
     if (!stage_->Init(width, height, 60)) return false;
     if (loading_path_) stage_->file_name.Set(loading_path_);
     const DMNode* ambient = database->GetNode("info", "ambient_light");
@@ -320,6 +393,9 @@ bool StageDefinition::ReadDatabase(const DMDatabase* database) {
     DMDatabase* mutableDatabase = const_cast<DMDatabase*>(database);
     if (g_mirefallow_listener) g_mirefallow_listener->ReadStageKeyValues(stage_, mutableDatabase);
     ReadObjects(database, 0, 0.0f, 0.0f, 0.0f);
+    // Init baked the ground before the cells were read: the next frame bakes the painted ground
+    // (a load between frames, an undo, cannot draw into the texture itself).
+    stage_->ground_rebuild_pending = true;
     stage_->PrepareParticleEmitters();
     if (g_mirefallow_listener) {
         g_mirefallow_listener->ReadStageInfo(stage_, mutableDatabase);

@@ -3,6 +3,7 @@
 // file (also pasting one stage into another through an import transform) and the writer.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -28,6 +29,13 @@ public:
 
     // Side of a stage the "info" array asks for: 16 when absent, 0 when unusable.
     static int ReadSide(const DMDatabase* database, const char* nodeId);
+    // Whether a parsed file can be read whole: it has an "info" array, its sides are within
+    // 1..1024 and no kind holds more objects than its pool. False with the reason in words
+    // ("it holds 100000 actors; at most 12288 fit") otherwise; a null database did not parse.
+    static bool Check(const DMDatabase* database, std::string* reason);
+    // Check for a file: found, parsed (a file cut short does not parse) and usable. A ".nut"
+    // stage is a script: found is all that can be told before it runs.
+    static bool CheckFile(const char* path, std::string* reason);
 
 private:
     // The file being loaded: the stage carries its name while the listener reads the file's

@@ -321,6 +321,16 @@ int32_t Stage::PlaySoundAtPosition(vq_sound_t* sound, const float position[3], i
     return AudioManager::PlaySound(sound, v, pan, frequency);
 }
 
+void Stage::PoseActors() {
+    for (int i = 0; i < GetNumberOfActors(); ++i) {
+        Actor* actor = static_cast<Actor*>(GetActorByIndex(i));
+        if (!actor || !actor->type) continue;
+        actor->OnTransformChanged();
+        if (actor->type->renderer) actor->type->renderer->UpdateAnimation(actor);
+        RefreshObjectTransform(actor);
+    }
+}
+
 void Stage::StartGame() {
     // Particles and gore draw from their own generator, seeded once per play from the gameplay one.
     World_SeedVisualRandom((uint32_t)rand());
@@ -348,14 +358,11 @@ void Stage::StartGame() {
     } else {
         MusicPlaylist::Get().PlayRandomTrack();
     }
+    PoseActors();
     StageCombinedModels* combined = GetCombinedModels();
     for (int i = 0; i < GetNumberOfActors(); ++i) {
         Actor* actor = static_cast<Actor*>(GetActorByIndex(i));
-        if (!actor || !actor->type) continue;
-        actor->OnTransformChanged();
-        if (actor->type->renderer) actor->type->renderer->UpdateAnimation(actor);
-        RefreshObjectTransform(actor);
-        if (combined) combined->AddActor(actor);
+        if (combined && actor && actor->type) combined->AddActor(actor);
     }
     if (g_mirefallow_listener) g_mirefallow_listener->OnStagePrepared(this);
     if (VQ_IsShutdownRequested()) {

@@ -9,6 +9,20 @@
 #include <math.h>
 #include <string.h>
 
+namespace {
+
+// What a key types with Shift held on the US layout the key table follows (the console reads
+// characters made from keys: without this, PushScreen("X") typed as pushscreen9'x'0).
+int Shifted(int character) {
+    if (character >= 'a' && character <= 'z') return character - 'a' + 'A';
+    static const char plain[] = "1234567890-=[]\\;',./`";
+    static const char shifted[] = "!@#$%^&*()_+{}|:\"<>?~";
+    const char* at = character > 0 ? strchr(plain, character) : nullptr;
+    return at ? shifted[at - plain] : character;
+}
+
+}  // namespace
+
 AppViewController::~AppViewController() {
     if (VQI_GetGameControllerManager() == game_controller_manager) VQI_SetGameControllerManager(nullptr);
     delete game_controller_manager;
@@ -144,8 +158,9 @@ void AppViewController::SendKeyEventWithType(int32_t type, int32_t code) {
 void AppViewController::pressesBegan(int usage) {
     const int32_t code = GetKeyCode(usage);
     if (code != -1) SendKeyEventWithType(VQ_EVENT_KEY_DOWN, code);
-    // An unmapped key (a punctuation key) still types its character.
-    const int character = HP_KeyCharacter(usage);
+    // An unmapped key (a punctuation key) still types its character; Shift (225, 229) shifts it.
+    int character = HP_KeyCharacter(usage);
+    if (key_down_[225] || key_down_[229]) character = Shifted(character);
     if (character >= 1 && character <= 126) {
         vq_event_t event;
         VQ_InitEvent(&event, VQ_EVENT_CHARACTER);

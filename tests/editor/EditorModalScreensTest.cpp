@@ -9,6 +9,7 @@
 #include "editor/EditorScreens.h"
 #include "framework/MirefallowCore.h"
 #include "stage/KeyValue.h"
+#include "ui/ScreenDevTools.h"
 #include "ui/components/UICompButton.h"
 #include "ui/components/UICompCheckbox.h"
 #include "ui/components/UICompListbox.h"
@@ -254,6 +255,10 @@ TEST_F(EditorModalScreensTest, CreateRefusesSidesOutsideOneTo1024AndKeepsTheOldS
         Click(new_stage, "Create");
         EXPECT_TRUE(LogContains(c.report)) << c.width << " x " << c.height;
         EXPECT_FALSE(LogContains("Can't initialize stage")) << c.width;
+        // The refusal is on screen, in the editor's popup, not only in the log.
+        ASSERT_TRUE(OnStack(popup)) << c.width;
+        EXPECT_EQ(Text(popup, "Title"), "New Stage");
+        Finish(popup);
         EXPECT_FALSE(new_stage->leaving) << c.width;
     }
     EXPECT_EQ(Stage::GetInitCount(), inits);
@@ -309,7 +314,11 @@ TEST_F(EditorModalScreensTest, ResizeButtonsAddAndDropCellsAtEachSideAndMoveTheO
     ASSERT_TRUE(stage->Init(1, 4, 60));
     Push(resize);
     Click(resize, "Right-");
-    EXPECT_TRUE(LogContains("Can't resize stage to dimensions 0 x 4."));
+    EXPECT_TRUE(LogContains("Can't resize the stage to 0 x 4: a stage has 1 to 1024 cells a side."));
+    // On screen, in the editor's popup.
+    ASSERT_TRUE(OnStack(popup));
+    EXPECT_EQ(Text(popup, "Title"), "Resize Stage");
+    Finish(popup);
     EXPECT_EQ(stage->width, 1);
     EXPECT_FALSE(resize->leaving);
 }
@@ -398,6 +407,9 @@ TEST_F(EditorSubScreensRegistrationTest, RegisterEditorScreensMakesEverySubScree
         ASSERT_NE(screen, nullptr) << name;
         EXPECT_TRUE(Screen::Preload(screen)) << name;
     }
+    // The sub-screens that answer the editor beneath them are not entered by the screen browser.
+    for (const char* name : {"StageEditorSetPosition", "StageEditorEditPath", "FilePicker"})
+        EXPECT_FALSE(ScreenScreenBrowser::IsBrowsable(name)) << name;
     ScreenManager::Data().stack.Add(editor);
     editor->leaving = false;
     editor->in_stack = true;

@@ -20,6 +20,7 @@
 #include "ui/ScreenManager.h"
 #include "ui/UISet.h"
 #include "ui/components/UICompDropDownList.h"
+#include "ui/components/UICompEditbox.h"
 #include "ui/components/UICompListbox.h"
 
 namespace {
@@ -138,7 +139,7 @@ TEST_F(ScreenStageEditorTest, EditingTheRunningStageTakesNoSnapshotsButPushUndo)
 }
 
 // Tools that replace the stage (model viewer, effect editor, reload-all) get it back, with its
-// name, when the editor is on top again, in both modes.
+// name and the view's camera, when the editor is on top again, in both modes.
 TEST_F(ScreenStageEditorTest, ToolsThatReplaceTheStageGiveItBackInBothModes) {
     NamedScreen viewer("ModelViewer"), effects("ParticleEffectEditor");
     for (const char* mode : {"RESTART_STAGE", "EDIT_CURRENT_STAGE"}) {
@@ -149,6 +150,8 @@ TEST_F(ScreenStageEditorTest, ToolsThatReplaceTheStageGiveItBackInBothModes) {
             Create(STAGE_OBJECT_LIGHT, 150, 90);
             Enter(mode);
             std::string kept = StageText();
+            const float eye[3] = {123, 45, -900};
+            stage->view_camera.SetPosition(eye);
             Click(tool);
             // The tool puts its own stage in (the effect editor's preview stage, the viewer's empty one).
             if (strcmp(tool, "ToolReloadAllActorTypes") != 0) {
@@ -158,6 +161,11 @@ TEST_F(ScreenStageEditorTest, ToolsThatReplaceTheStageGiveItBackInBothModes) {
             editor->OnBecameTop();
             EXPECT_EQ(StageText(), kept) << mode << " " << tool;
             EXPECT_STREQ(stage->file_name.Get(), "stages/ci/kept.xml") << mode << " " << tool;
+            // The view comes back where it was before the tool.
+            const float* now = stage->view_camera.GetPosition();
+            EXPECT_FLOAT_EQ(now[0], 123) << mode << " " << tool;
+            EXPECT_FLOAT_EQ(now[1], 45) << mode << " " << tool;
+            EXPECT_FLOAT_EQ(now[2], -900) << mode << " " << tool;
             ScreenManager::Data().stack.Clear();
         }
     }
@@ -380,6 +388,86 @@ TEST_F(ScreenStageEditorTest, ThePropertyPanelShowsAndAppliesEachKind) {
     EXPECT_EQ(editor->GetRelightCount(), relights + 1);
 }
 
+// Every number the panel takes is read as its type within its range: out of range, not finite,
+// not wholly a number or, for a count, not whole is refused with a line in the editor's popup
+// ("Value Refused"), and the object keeps its value, which the field shows again.
+TEST_F(ScreenStageEditorTest, OutOfRangeAndNonNumericValuesAreRefusedAndTheValueKept) {
+    ASSERT_TRUE(stage->Init(8, 8, 60));
+    Enter("RESTART_STAGE");
+    StageLight* light = static_cast<StageLight*>(Create(STAGE_OBJECT_LIGHT, 300, 60));
+    light->radius = 250.0f;
+    StageParticleEmitter* emitter = static_cast<StageParticleEmitter*>(Create(STAGE_OBJECT_PARTICLE_EMITTER, 60, 60));
+    emitter->number_of_times_to_emit = 4;
+    const struct {
+        StageObject* object;
+        const char* field;
+        const char* text;
+    } cases[] = {
+        {light, "Light_radius", "1e30"},
+        {light, "Light_radius", "-1e30"},
+        {light, "Light_radius", "nan"},
+        {light, "Light_radius", "inf"},
+        {light, "Light_radius", "12abc"},
+        {light, "Light_radius", "abc"},
+        {light, "Light_intensity", "3e38"},
+        {light, "StageObject_position_x", "1e30"},
+        {light, "StageObject_position_y", "NaN"},
+        {light, "StageObject_scale", "0"},
+        {emitter, "ParticleEmitter_number_of_times_to_emit", "2.5"},
+        {emitter, "ParticleEmitter_number_of_times_to_emit", "1e12"},
+        {emitter, "ParticleEmitter_particle_spawn_alpha", "2"},
+    };
+    for (const auto& row : cases) {
+        editor->SetInspected(row.object);
+        const std::string before = StageText();
+        const std::string shown = Text(row.field);
+        SetText(row.field, row.text);
+        LogMark();
+        editor->ApplyAllProperties();
+        EXPECT_EQ(StageText(), before) << row.field << " " << row.text;
+        EXPECT_TRUE(LogContains("Value Refused")) << row.field << " " << row.text;
+        EXPECT_TRUE(LogContains(row.field)) << row.field << " " << row.text;
+        EXPECT_EQ(Text(row.field), shown) << row.field << " " << row.text;
+    }
+    EXPECT_FLOAT_EQ(light->radius, 250.0f);
+    EXPECT_EQ(emitter->number_of_times_to_emit, 4);
+    // Values in range still apply, with blanks around them.
+    editor->SetInspected(light);
+    SetText("Light_radius", " 400 ");
+    LogMark();
+    editor->ApplyAllProperties();
+    EXPECT_FLOAT_EQ(light->radius, 400.0f);
+    EXPECT_FALSE(LogContains("Value Refused"));
+}
+
+// An id longer than the panel shows keeps its whole text through an apply; a text typed or pasted
+// past what the field holds is refused with a message, the id kept.
+TEST_F(ScreenStageEditorTest, LongIdsAreKeptWholeAndAnOverflowingFieldIsRefused) {
+    ASSERT_TRUE(stage->Init(8, 8, 60));
+    Enter("RESTART_STAGE");
+    StageObject* marker = Create(STAGE_OBJECT_MARKER, 60, 60);
+    const std::string id(10240, 'q');
+    marker->id.Set(id.c_str());
+    editor->SetInspected(marker);
+    editor->ApplyAllProperties();
+    EXPECT_EQ(std::string(marker->id.Get()), id);
+    SetText("StageObject_id", "renamed");
+    editor->ApplyAllProperties();
+    EXPECT_STREQ(marker->id.Get(), "renamed");
+
+    UIComp* box = Comp("StageObject_id");
+    ASSERT_TRUE(box && box->kind == UICOMP_EDITBOX);
+    UICompEditbox* editbox = static_cast<UICompEditbox*>(box);
+    editbox->SetText("%s", "");
+    for (int i = 0; i < editbox->max_chars + 5; ++i) editbox->OnCharacter('x');
+    EXPECT_TRUE(editbox->overflowed);
+    LogMark();
+    editor->ApplyAllProperties();
+    EXPECT_STREQ(marker->id.Get(), "renamed");
+    EXPECT_TRUE(LogContains("StageObject_id: the text is longer than the field holds"));
+    EXPECT_EQ(Text("StageObject_id"), "renamed");
+}
+
 TEST_F(ScreenStageEditorTest, BadFieldsAndPresetsGiveAnAnswerAndNoNaN) {
     ASSERT_TRUE(stage->Init(8, 8, 60));
     Enter("RESTART_STAGE");
@@ -413,6 +501,15 @@ TEST_F(ScreenStageEditorTest, BadFieldsAndPresetsGiveAnAnswerAndNoNaN) {
     EXPECT_EQ(Text("TabTitle"), "???");
     editor->SelectTab("Stage");
     EXPECT_EQ(Text("TabTitle"), "Stage");
+    // The panel opened before any tab was chosen shows the first tab and its title.
+    editor->SelectTab("None");
+    EXPECT_EQ(Text("TabTitle"), "");
+    ASSERT_FALSE(editor->IsPanelShown());
+    Click("TogglePanel");
+    EXPECT_TRUE(editor->IsPanelShown());
+    EXPECT_STREQ(editor->GetTab(), "AddStageObjects");
+    EXPECT_NE(Text("TabTitle"), "???");
+    EXPECT_NE(Text("TabTitle"), "");
 }
 
 // ---- The side panel's slide ----

@@ -152,6 +152,27 @@ TEST_F(StageEditorEditingTest, ClickSelectsAndShiftClickOnASelectedObjectRemoves
 // The editor's camera looks straight down on the crate: a press on its top picks it through the
 // camera's ray (the crate's collider is an outline with a height band, no triangles), except where
 // the icon of the light hanging above it is nearer.
+// While the panel slides, a tab is taken on its press: the button moves away before the release.
+TEST_F(StageEditorEditingTest, ATabPressedWhileThePanelSlidesIsTaken) {
+    Click("TogglePanel");
+    editor->UpdatePanelSlide(0.2f);
+    ASSERT_GT(editor->GetPanelSlide(), 0.0f);
+    ASSERT_LT(editor->GetPanelSlide(), 1.0f);
+    UIComp* tab = editor->GetComp("Tab_Stage");
+    ASSERT_NE(tab, nullptr);
+    tab->UpdateCachedTransform();
+    float left = 0, top = 0;
+    tab->GetTopLeft(&left, &top);
+    const float at[2] = {left + 0.5f * tab->width * tab->dynamic_scale, top + 0.5f * tab->height * tab->dynamic_scale};
+    // A press elsewhere on the panel (a point no tab answers for) takes no tab.
+    Pointer(VQ_EVENT_POINTER_DOWN, 510, at[0], at[1] + 150);
+    EXPECT_STRNE(editor->GetTab(), "Stage");
+    Pointer(VQ_EVENT_POINTER_UP, 510, at[0], at[1] + 150);
+    Pointer(VQ_EVENT_POINTER_DOWN, 510, at[0], at[1]);
+    EXPECT_STREQ(editor->GetTab(), "Stage");
+    Pointer(VQ_EVENT_POINTER_UP, 510, at[0], at[1]);
+}
+
 TEST_F(StageEditorEditingTest, APressOnACrateSeenFromAboveSelectsIt) {
     Actor* crate = LoadCrate();
     ASSERT_NE(crate, nullptr);

@@ -96,7 +96,8 @@ TEST_F(StageEditorSavingTest, SaveWritesTheOutputFolderAndTheNextLoadReadsIt) {
     LogMark();
     Click("Save");
     EXPECT_TRUE(LogContains("Saving stage to 'docs://Kvorn Editor/stages/yard.xml'..."));
-    EXPECT_TRUE(LogContains("Save Successful"));
+    // The report names the folder on disk, where the player finds the file.
+    EXPECT_TRUE(LogContains(("Save Successful: " + OutputPath("stages/yard.xml")).c_str()));
     EXPECT_TRUE(std::filesystem::exists(OutputPath("stages/yard.xml")));
     ASSERT_TRUE(stage->Init(8, 8, 60));
     ASSERT_TRUE(stage->Load("stages/yard.xml"));
@@ -250,3 +251,85 @@ TEST_F(StageEditorSavingTest, SaveToDataWritesThePackageFileTheStageCameFrom) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string MarkersStage(int width, int markers) {
+    std::string text = "<?xml version=\"1.0\"?>\n<root>\n<array id=\"info\">\n <node id=\"cells_width\" value=\"" +
+                       std::to_string(width) + "\" />\n <node id=\"cells_height\" value=\"4\" />\n</array>\n" +
+                       "<array id=\"markers\">\n";
+    for (int i = 0; i < markers; ++i) text += " <node x=\"" + std::to_string(10 + i % 200) + "\" y=\"30\" />\n";
+    return text + "</array>\n</root>\n";
+}
+
+void WriteText(const std::string& path, const std::string& text) {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+}  // namespace
+
+// A file that cannot be read whole is refused before the open stage is touched, with the reason in
+// the editor's popup (EditorScreens::Popup, which also logs it); the open stage, its name and its undo states stay as they were.
+TEST_F(StageEditorSavingTest, ALoadThatFailsKeepsTheOpenStageAndSaysWhy) {
+    const std::string good = MarkersStage(6, 3);
+    const struct {
+        std::string text;
+        const char* reason;
+    } cases[] = {
+        {good.substr(0, good.size() / 2), "it does not parse (cut short, or not a stage file)"},
+        {MarkersStage(2000000000, 1), "cells_width=2000000000 is outside 1..1024"},
+        {MarkersStage(6, 513), "it holds 513 markers; at most 512 fit"},
+        {"", "the file is not found"},
+    };
+    ASSERT_TRUE(stage->Init(5, 4, 60));
+    stage->CreateMarker(90, 90, 0, 160);
+    stage->file_name.Set("stages/open.xml");
+    Enter();
+    const std::string before = StageText();
+    const int states = editor->UndoStack().Size();
+    for (const auto& row : cases) {
+        std::filesystem::remove(OutputPath("stages/bad.xml"));
+        if (!row.text.empty()) WriteText(OutputPath("stages/bad.xml"), row.text);
+        DataManager::ReleaseDatabaseByPath("stages/bad.xml");
+        LogMark();
+        Message("FilePickerLoadStage", "stages/bad.xml");
+        EXPECT_EQ(StageText(), before) << row.reason;
+        EXPECT_STREQ(stage->file_name.Get(), "stages/open.xml");
+        EXPECT_EQ(editor->UndoStack().Size(), states);
+        EXPECT_TRUE(LogContains(
+            (std::string("Load Failed: stages/bad.xml: ") + row.reason + ". The open stage is kept.").c_str()))
+            << row.reason;
+    }
+    // A good file loads in its place.
+    WriteText(OutputPath("stages/bad.xml"), good);
+    DataManager::ReleaseDatabaseByPath("stages/bad.xml");
+    Message("FilePickerLoadStage", "stages/bad.xml");
+    EXPECT_EQ(stage->width, 6);
+    EXPECT_EQ(stage->GetNumberOfObjectsOfKind(STAGE_OBJECT_MARKER), 3);
+}
+
+// Save never writes a stage over a file holding more objects of a kind than the pools hold (the
+// stage in the editor cannot be all of it); over a file the stage could have held whole, objects
+// fewer than the file's are the user's removals and the save goes ahead.
+TEST_F(StageEditorSavingTest, SaveNeverWritesShortOverAFileThePoolsCouldNotHold) {
+    const std::string big = MarkersStage(6, 600);
+    WriteText(OutputPath("stages/big.xml"), big);
+    ASSERT_TRUE(stage->Init(6, 4, 60));
+    for (int i = 0; i < 512; ++i) stage->CreateMarker(10, 30, 0, 160);
+    stage->file_name.Set("stages/big.xml");
+    Enter();
+    LogMark();
+    Click("Save");
+    EXPECT_EQ(ReadFile(OutputPath("stages/big.xml")), big);
+    EXPECT_TRUE(LogContains(("Save Failed: " + OutputPath("stages/big.xml") +
+                             ": the file holds more objects than were loaded (it holds 600 markers; at most 512 fit). "
+                             "Nothing was written.")
+                                .c_str()));
+
+    WriteText(OutputPath("stages/big.xml"), MarkersStage(6, 40));
+    LogMark();
+    Click("Save");
+    EXPECT_TRUE(LogContains("Save Successful"));
+    EXPECT_NE(ReadFile(OutputPath("stages/big.xml")), MarkersStage(6, 40));
+}

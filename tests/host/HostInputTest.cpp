@@ -328,7 +328,16 @@ TEST_F(HostInput, KeysPostTheirCodesGenericModifiersAndCharacters) {
     HP_SimulateKey(225, 1, 0);  // left Shift
     Key(4);
     HP_SimulateKey(225, 0, 0);
-    EXPECT_EQ(Pump(), (Seq{"8(160)", "8(16)", "8(65)", "1(97)", "9(65)", "9(160)", "9(16)"}));
+    EXPECT_EQ(Pump(), (Seq{"8(160)", "8(16)", "8(65)", "1(65)", "9(65)", "9(160)", "9(16)"}));
+    // Shifted punctuation and digits type their US-layout characters: PushScreen("X") reaches the
+    // console as typed.
+    HP_SimulateKey(229, 1, 0);  // right Shift
+    Key(38);                    // 9
+    Key(52);                    // apostrophe
+    Key(39);                    // 0
+    HP_SimulateKey(229, 0, 0);
+    EXPECT_EQ(Pump(), (Seq{"8(161)", "8(16)", "8(57)", "1(40)", "9(57)", "1(34)", "8(48)", "1(41)", "9(48)", "9(161)",
+                           "9(16)"}));
     Key(73);  // Insert
     EXPECT_EQ(Pump(), Seq{});
     Key(45);  // minus: no key code, its character still goes

@@ -180,22 +180,42 @@ TEST_F(StageFileFixture, AMissingScriptStageIsReportedAndLeavesAnEightByEightSta
     EXPECT_EQ(stage->width, 8);
 }
 
-TEST_F(StageFileFixture, UnusableSizesAndAMissingInfoAreReportedLikeAMissingFile) {
-    const std::string cases[] = {
-        Sized(0, 4),
-        Sized(4, 1025),
-        Sized(-3, 4),
-        Sized(99999999, 4),
-        "<?xml version=\"1.0\"?>\n<root>\n<array id=\"markers\">\n <node x=\"1\" />\n</array>\n</root>\n",
+TEST_F(StageFileFixture, AFileThatCannotBeReadWholeIsRefusedWithItsReason) {
+    std::string markers;
+    for (int i = 0; i < 513; ++i) markers += " <node x=\"1\" y=\"1\" />\n";
+    const std::string whole = Sized(4, 4, "<array id=\"markers\">\n <node x=\"1\" y=\"1\" />\n</array>\n");
+    const struct {
+        std::string text;
+        const char* reason;
+    } cases[] = {
+        {Sized(0, 4), "cells_width=0 is outside 1..1024"},
+        {Sized(4, 1025), "cells_height=1025 is outside 1..1024"},
+        {Sized(-3, 4), "cells_width=-3 is outside 1..1024"},
+        {Sized(2000000000, 4), "cells_width=2000000000 is outside 1..1024"},
+        {"<?xml version=\"1.0\"?>\n<root>\n<array id=\"markers\">\n <node x=\"1\" />\n</array>\n</root>\n",
+         "it has no \"info\" array"},
+        {whole.substr(0, whole.size() / 2), "it does not parse (cut short, or not a stage file)"},
+        {Sized(4, 4, "<array id=\"markers\">\n" + markers + "</array>\n"), "it holds 513 markers; at most 512 fit"},
     };
-    for (const std::string& text : cases) {
-        WriteNative("bad.xml", text);
+    for (const auto& row : cases) {
+        WriteNative("bad.xml", row.text);
+        std::string reason;
+        EXPECT_FALSE(StageDefinition::CheckFile("user://bad.xml", &reason)) << row.reason;
+        EXPECT_EQ(reason, row.reason);
         LogCapture log;
-        EXPECT_FALSE(stage->Load("user://bad.xml")) << text;
-        EXPECT_TRUE(log.Has("StageDefinition::Load - file 'user://bad.xml' not found.")) << text << log.All();
+        EXPECT_FALSE(stage->Load("user://bad.xml")) << row.reason;
+        EXPECT_TRUE(log.Has(
+            (std::string("StageDefinition::Load - 'user://bad.xml' is not loaded: ") + row.reason + ".").c_str()))
+            << log.All();
         EXPECT_EQ(stage->width, 8);
-        EXPECT_EQ(stage->GetNumberOfStageObjects(), 0);
+        EXPECT_EQ(stage->GetNumberOfStageObjects(), 0) << row.reason;
     }
+    std::string reason = "x";
+    EXPECT_FALSE(StageDefinition::CheckFile("user://missing.xml", &reason));
+    EXPECT_EQ(reason, "the file is not found");
+    WriteNative("good.xml", whole);
+    EXPECT_TRUE(StageDefinition::CheckFile("user://good.xml", &reason));
+    EXPECT_EQ(reason, "");
 }
 
 TEST_F(StageFileFixture, SizesDefaultToSixteenAndTheFileIsReadAgainEachTime) {

@@ -11,13 +11,68 @@
 #include <memory>
 #include <string>
 
+#include <utility>
+#include <vector>
+
 #include "actors/ActorType.h"
 #include "core/TextBuffer.h"
+#include "data/DataManager.h"
+#include "data/XMLTextEscape.h"
 #include "filesystem/VirtualPath.h"
 #include "stage/GroundTile.h"
 #include "stage/Stage.h"
+#include "stage/WorldServices.h"
 
 namespace {
+
+// The game's own listener writes the array "KVORN" (a user stage's mission texts) after the
+// stage's "info"; the tool runs without the game, so it keeps that array as it read it and writes
+// it back in the game's layout: a stage saved by the tool loses nothing the editor wrote.
+class StageFileKeeper : public MirefallowListener {
+public:
+    void ReadStageInfo(Stage*, DMDatabase* database) override {
+        nodes_.clear();
+        const DMArray* array = database ? database->GetArray("KVORN") : nullptr;
+        kept_ = array != nullptr;
+        for (int i = 0; array && i < array->GetSize(); ++i) {
+            const DMNode* node = array->GetNodeByIndex(i);
+            Node kept;
+            kept.id = node->id ? node->id : "";
+            for (int k = 0; k < node->GetNumberOfValues(); ++k) {
+                const DMValue& pair = node->pairs[k];
+                if (pair.key && strcmp(pair.key, "id") != 0)
+                    kept.pairs.emplace_back(pair.key, pair.value ? pair.value : "");
+            }
+            nodes_.push_back(kept);
+        }
+    }
+    void WriteStageInfo(Stage*, TextBuffer* text) override {
+        if (!kept_ || !text) return;
+        FormatAppend(text, "<array id=\"KVORN\">\n");
+        for (const Node& node : nodes_) {
+            FormatAppend(text, " <node id=\"");
+            XML_AppendEscapedValue(text, node.id.c_str(), VQ_XML_ESCAPE_GAME);
+            FormatAppend(text, "\"\n");
+            for (const auto& pair : node.pairs) {
+                FormatAppend(text, "  ");
+                XML_AppendEscapedValue(text, pair.first.c_str(), VQ_XML_ESCAPE_GAME);
+                FormatAppend(text, "=\"");
+                XML_AppendEscapedValue(text, pair.second.c_str(), VQ_XML_ESCAPE_GAME);
+                FormatAppend(text, "\"\n");
+            }
+            FormatAppend(text, " />\n");
+        }
+        FormatAppend(text, "</array>\n\n");
+    }
+
+private:
+    struct Node {
+        std::string id;
+        std::vector<std::pair<std::string, std::string>> pairs;
+    };
+    bool kept_ = false;
+    std::vector<Node> nodes_;
+};
 
 std::string Text(Stage* stage) {
     std::unique_ptr<TextBuffer> text(stage->WriteXmlToMemory());
@@ -90,6 +145,9 @@ uint64_t HashStage(Stage* stage) {
 
 int RunStageFileCommand(const std::string& command, const std::string& file, const std::string& out) {
     ActorType::InstallResourceHooks();
+    static StageFileKeeper keeper;
+    MirefallowListener* listener = g_mirefallow_listener;
+    if (!listener) g_mirefallow_listener = &keeper;
     Stage::Construct();
     Stage* stage = Stage::Get();
     int result = 0;
@@ -138,5 +196,6 @@ int RunStageFileCommand(const std::string& command, const std::string& file, con
         }
     }
     Stage::Destroy();
+    if (g_mirefallow_listener == &keeper) g_mirefallow_listener = listener;
     return result;
 }

@@ -56,6 +56,7 @@ void UICompEditbox::SetText(const char* format, ...) {
     free(text);
     text = nullptr;
     caret = 0;
+    overflowed = false;
     if (!format || !format[0]) return;
     char buffer[4096];
     va_list args;
@@ -94,7 +95,10 @@ bool UICompEditbox::OnCharacter(int character) {
         CallExtension("IPHONE_EndKeyboardInput");
         return true;
     }
-    if (caret >= max_chars) return false;
+    if (caret >= max_chars) {
+        overflowed = true;
+        return false;
+    }
     int c = character & 0xff;
     if (caps_only && c >= 'a' && c <= 'z') c = c - 'a' + 'A';
     if (numbers_only && c == ',') c = '.';
@@ -141,7 +145,9 @@ bool UICompEditbox::OnKeyPressHeld(int key, bool shift, bool control) {
             if (IsCharacterAllowed(c)) kept[n++] = (char)c;
         }
         kept[n] = '\0';
+        bool cut = pasted && strlen(pasted) > (size_t)n && n >= limit;
         SetText("%s", kept);
+        overflowed = cut;
     } else if (control && key == 67) {
         VQ_SetClipboardText(text ? text : "");
     }

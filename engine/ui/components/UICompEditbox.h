@@ -70,6 +70,9 @@ public:
     float text_color[4] = {1, 1, 1, 1};
     char* text = nullptr;  // owned; null when absent
     bool select_all = false;
+    // Set when typing or a paste went past max_chars (the text holds only what fitted); SetText
+    // clears it. Screens that take the text refuse it then, instead of keeping a cut text.
+    bool overflowed = false;
 
 private:
     void EndWithEnter(bool from_character);

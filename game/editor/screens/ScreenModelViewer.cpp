@@ -60,6 +60,10 @@ ScreenModelViewer::ScreenModelViewer() {
     g_viewer = this;
 }
 
+namespace {
+const float kFirstLook[3] = {1.1f, 0.0f, 0.6f};
+}  // namespace
+
 ScreenModelViewer::~ScreenModelViewer() {
     if (g_viewer == this) g_viewer = nullptr;
     SetModel(nullptr);
@@ -84,7 +88,8 @@ bool ScreenModelViewer::OnLoad() {
     memcpy(ambient_color, ambient, sizeof ambient);
     memcpy(background_color, background, sizeof background);
     memcpy(light_color, white, sizeof white);
-    current_tab_.clear();
+    // No tab chosen: every tab's group hidden (shown all at once they lay over each other).
+    SelectTab(nullptr);
     ScreenManager::SetCompText(GetComp("light_radius"), "%d", (int)light_radius);
     covers_screen = false;
     gamepad_navigation_off = true;
@@ -124,10 +129,17 @@ void ScreenModelViewer::ShowModel(Model* model) {
     ScreenManager::SetCompText(GetComp("ModelName"), "%s", StartsWith(name, "models/") ? name + 7 : name);
     model->RebuildVertexBuffers();
     ModelDrawState::RefreshSurfaces(&draw_state_);
-    ModelDrawState::BindShaderEffects(&draw_state_, ScreenManager::GetCheckboxValue(GetComp("LightingEnabled")));
+    const bool lit = ScreenManager::GetCheckboxValue(GetComp("LightingEnabled"));
+    ModelDrawState::BindShaderEffects(&draw_state_, lit);
+    // The game draws its models lit only: a material without an unlit effect is drawn lit rather
+    // than not at all.
+    bool unbound = false;
+    for (int i = 0; i < draw_state_.entry_count; ++i) unbound = unbound || !draw_state_.entries[i].effect;
+    if (!lit && unbound) ModelDrawState::BindShaderEffects(&draw_state_, true);
     memcpy(draw_state_.lighting.ambient, ambient_color, sizeof ambient_color);
     RefreshPanels();
-    memset(view_angles, 0, sizeof view_angles);
+    // A three-quarter view from the front and above: the model's height and front both show.
+    view_angles[0] = kFirstLook[0], view_angles[1] = kFirstLook[1], view_angles[2] = kFirstLook[2];
     memset(pan, 0, sizeof pan);
     if (model->bounding_radius > 0) ScreenManager::SetSliderValue(GetComp("DrawScale"), 10.0f / model->bounding_radius);
     if (UIComp* c = GetComp("Bones"); c && c->kind == UICOMP_LISTBOX) {

@@ -183,9 +183,28 @@ void ScreenModelViewer::DrawPreview(UIComp* component) {
     Translation(-camera_position[0], -camera_position[1], -camera_position[2], view);
     VQ_Graphics_PushProjectionTransform(projection);
     VQ_Graphics_PushViewTransform(view);
+    // The component's place is in screen pixels; the projection's centre is the screen's centre
+    // and the model stands in the plane the camera looks at from its distance: the point is taken
+    // there, so the model is drawn on its component (a pixel point as a world point was off screen).
+    const float distance = camera_position[2] < -1.0f ? -camera_position[2] : 400.0f;
+    const float half_w = width > 0 ? 0.5f * (float)width : 1.0f, half_h = height > 0 ? 0.5f * (float)height : 1.0f;
+    const float root3 = sqrtf(3.0f);
+    const float at[2] = {(point[0] - half_w) / half_w * distance * half_w / (root3 * half_h),
+                         (point[1] - half_h) / half_h * distance / root3};
     // The model grows from nothing while the screen enters.
-    BuildPlacement(point, pan, scale * trans, view_angles, world);
-    VQ_Graphics_PushWorldTransform(world);
+    BuildPlacement(at, pan, scale * trans, view_angles, world);
+    {
+        // Framed: the model turns about the middle of its box, which stands on the component.
+        float centre[3];
+        for (int i = 0; i < 3; ++i) {
+            centre[i] = 0.5f * (model_->bbox_min[i] + model_->bbox_max[i]);
+            if (!isfinite(centre[i]) || fabsf(centre[i]) > 1e6f) centre[i] = 0;
+        }
+        float shift[16], placed[16];
+        Translation(-centre[0], -centre[1], -centre[2], shift);
+        Multiply(world, shift, placed);
+        memcpy(world, placed, sizeof placed);
+    }
     VQ_Graphics_SetRenderStateInt(1, 2);
     char name[64];
     if (pose_) {
@@ -207,8 +226,9 @@ void ScreenModelViewer::DrawPreview(UIComp* component) {
     } else {
         memcpy(draw_state_.world_matrix, world, sizeof draw_state_.world_matrix);
     }
+    // The placement reaches the model once: through the draw state's world matrix, or for a
+    // skinned model through its bones (a world transform pushed as well placed it twice, off screen).
     model_->Draw(&draw_state_);
-    VQ_Graphics_PopWorldTransform();
     VQ_Graphics_SetRenderStateBool(4, 0);
     VQ_Graphics_SetRenderStateBool(2, 0);
     VQ_Graphics_SetShader(nullptr);

@@ -157,7 +157,8 @@ void ScreenParticleEffectEditor::OnDrawComp(UIComp* component) {
     StageCamera& camera = stage->view_camera;
     camera.SetPerspective(100.0f - 0.5f * camera.eye[2], 175000.0f, 0.5235988f, aspect);
     if (stage->cells) {
-        stage->DrawGroundLayer();
+        // The ground is baked after a load (the world's drawing shows it through the camera).
+        if (stage->ground_rebuild_pending) stage->RebuildGroundTexture();
         camera.Apply();
         stage->Draw();
     } else {

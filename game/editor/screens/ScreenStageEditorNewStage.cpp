@@ -1,6 +1,9 @@
 #include "editor/screens/ScreenStageEditorNewStage.h"
 
+#include <stdio.h>
+
 #include "core/Log.h"
+#include "editor/EditorScreens.h"
 #include "editor/ScreenStageEditor.h"
 #include "editor/screens/EditorSubScreen.h"
 #include "stage/Stage.h"
@@ -28,7 +31,11 @@ bool ScreenStageEditorNewStage::CreateStage() {
     const int height = EditorSubScreen::LeadingInt(ScreenManager::GetCompText(GetComp("StageHeight")).Get());
     // The bounds the stage itself keeps: a refused size must leave the old stage and this screen.
     if (width < 1 || height < 1 || width > Stage::kMaximumSide || height > Stage::kMaximumSide) {
-        VQ_Popup(1, "Invalid dimensions %dx%d.", width, height);
+        // On screen as well as in the log: the player sees why nothing happened.
+        char text[128];
+        snprintf(text, sizeof text, "Invalid dimensions %dx%d. A stage has 1 to %d cells a side.", width, height,
+                 Stage::kMaximumSide);
+        EditorScreens::Popup("New Stage", text);
         return false;
     }
     Stage* stage = Stage::Get();

@@ -1,7 +1,9 @@
 #include "editor/screens/ScreenStageEditorResizeStage.h"
 
+#include <stdio.h>
 #include <string.h>
 
+#include "editor/EditorScreens.h"
 #include "editor/screens/EditorSubScreen.h"
 #include "stage/Stage.h"
 #include "ui/ScreenManager.h"
@@ -36,7 +38,16 @@ bool ScreenStageEditorResizeStage::ResizeByButton(const char* name) {
     if (!name || !stage) return false;
     for (const Step& step : kSteps) {
         if (strcmp(name, step.name) != 0) continue;
-        stage->Resize(step.offset_x, step.offset_y, stage->width + step.width, stage->height + step.height);
+        const int width = stage->width + step.width, height = stage->height + step.height;
+        if (width < Stage::kMinimumSide || width > Stage::kMaximumSide || height < Stage::kMinimumSide ||
+            height > Stage::kMaximumSide) {
+            char text[128];
+            snprintf(text, sizeof text, "Can't resize the stage to %d x %d: a stage has 1 to %d cells a side.", width,
+                     height, Stage::kMaximumSide);
+            EditorScreens::Popup("Resize Stage", text);
+            return false;
+        }
+        stage->Resize(step.offset_x, step.offset_y, width, height);
         return true;
     }
     return false;

@@ -909,7 +909,7 @@ SetProperty ("localize", 0);
 
 CreateComp ("Button", "Light_bm_glow");
 SetProperty ("parent", "LightProperties");
-SetProperty ("position", 0.50016, 0.8833);
+SetProperty ("position", 0.50016, 0.8958);
 SetProperty ("align", "CENTER");
 SetProperty ("button.ninepatch_width", 300);
 SetProperty ("button.ninepatch_height", 30);
