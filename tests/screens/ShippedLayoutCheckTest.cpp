@@ -63,13 +63,15 @@ const LayoutAllowance kDeliberate[] = {
 
 // Faults still to mend: reported by the check and printed, but not failing it.
 const LayoutAllowance kKnownFaults[] = {
-    {"KvornSelectEnhancementsGrid", "no-layout", "", "",
-     "\"All enhancements\" pushes it and it has no layout: refused or given the enhancement list on the engine side"},
     {"StageEditor", "outside-screen", "*", "",
      "the editor's side panel starts half folded off the right edge: its tab row and title leave the screen"},
     {"StageEditor", "outside-parent", "TogglePanel", "Editor", "the fold handle hangs outside the panel's left edge"},
     {"ModelViewer", "outside-parent", "*", "panel",
      "on a screen wider than 16:9 the side panel does not reach the right edge and its widest rows stick out"},
+    {"ModelViewer", "outside-screen", "*", "",
+     "the check places the side panel's children by the screen's width where the running game places them by "
+     "the panel's (StageEditorPlacedOutsideCheck's window dump has Exit and the file name inside the panel): the "
+     "check's geometry for this layout is still to be mended"},
 };
 
 bool Allowed(const LayoutAllowance* table, size_t count, const std::string& screen, const LayoutFault& fault) {
