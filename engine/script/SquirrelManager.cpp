@@ -1,6 +1,7 @@
 // The Squirrel manager: registries, machines, files, handler calls, reports and handle tables.
 #include "script/SquirrelManager.h"
 
+#include <malloc.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -225,6 +226,13 @@ void ForgetStates() { g_stateEpoch.fetch_add(1, std::memory_order_release); }
 
 bool Known(HSQUIRRELVM vm) { return StateOf(vm) != nullptr; }
 
+// Closes a machine and hands what it held back to the system: a script that grew to its memory
+// cap leaves hundreds of megabytes of freed blocks that the C library would otherwise keep.
+void CloseMachine(HSQUIRRELVM vm) {
+    sq_close(vm);
+    malloc_trim(0);
+}
+
 // Counts entries into a machine: the outermost one arms the limits, and the last one out closes
 // a machine destroyed meanwhile.
 class MachineEntry {
@@ -236,7 +244,7 @@ public:
         if (--state_->depth > 0 || !state_->close_pending) return;
         ForgetStates();
         R().states.erase(vm_);
-        sq_close(vm_);
+        CloseMachine(vm_);
     }
     MachineEntry(const MachineEntry&) = delete;
     MachineEntry& operator=(const MachineEntry&) = delete;
@@ -356,7 +364,7 @@ void SquirrelManager::DestroyVM(HSQUIRRELVM vm) {
     }
     ForgetStates();
     R().states.erase(it);
-    sq_close(vm);
+    CloseMachine(vm);
 }
 
 HSQUIRRELVM SquirrelManager::GetMainVM() { return R().main_vm; }
@@ -622,6 +630,7 @@ void SquirrelManager::Shutdown() {
         if (entry.second.close_pending) sq_close(entry.first);
     for (int i = 0; i < r.live.Count(); ++i) sq_close(r.live[i]);
     r.live.Clear();
+    malloc_trim(0);
     ForgetStates();
     r.states.clear();
     r.main_vm = nullptr;
