@@ -48,6 +48,8 @@ public:
                                          const char* layout = nullptr);
 
     bool OnLoad() override;
+    // The flying icons and the candidate point at components of the old set.
+    void OnUIReloaded() override;
     void OnEnter() override;
     void OnLeave() override;
     void OnBackAction(int) override;
