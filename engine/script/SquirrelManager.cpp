@@ -226,6 +226,17 @@ void ForgetStates() { g_stateEpoch.fetch_add(1, std::memory_order_release); }
 
 bool Known(HSQUIRRELVM vm) { return StateOf(vm) != nullptr; }
 
+// A machine that grew past this during a call (a script that ended at its memory cap, say) is
+// collected when the call is over: the machine lives on, and its garbage would hold the memory
+// until its next collection.
+const SQUnsignedInteger kReclaimBytes = 64u << 20;
+
+void ReclaimAfterCall(HSQUIRRELVM vm) {
+    if (sq_getmemoryused(vm) < kReclaimBytes) return;
+    sq_collectgarbage(vm);
+    malloc_trim(0);
+}
+
 // Closes a machine and hands what it held back to the system: a script that grew to its memory
 // cap leaves hundreds of megabytes of freed blocks that the C library would otherwise keep.
 void CloseMachine(HSQUIRRELVM vm) {
@@ -241,7 +252,8 @@ public:
         if (state_->depth++ == 0) sq_setexecutionlimits(vm_, R().steps, R().bytes);
     }
     ~MachineEntry() {
-        if (--state_->depth > 0 || !state_->close_pending) return;
+        if (--state_->depth == 0 && !state_->close_pending) ReclaimAfterCall(vm_);
+        if (state_->depth > 0 || !state_->close_pending) return;
         ForgetStates();
         R().states.erase(vm_);
         CloseMachine(vm_);

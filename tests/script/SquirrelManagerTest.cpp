@@ -275,14 +275,19 @@ size_t ResidentBytes() {
 // Small blocks the rest of the program allocates while a script runs, kept past its end.
 std::vector<void*> g_kept_blocks;
 
+size_t g_peak_resident = 0;
+
 SQInteger KeepSmallBlock(HSQUIRRELVM) {
     g_kept_blocks.push_back(malloc(64));
+    const size_t now = ResidentBytes();
+    if (now > g_peak_resident) g_peak_resident = now;
     return 0;
 }
 
 // A script that grows to its memory cap in big blocks, with the program's own small blocks made
-// between them: once its machine is closed, the process holds no more than it did before (the
-// freed blocks go back to the system, not only those at the end of the heap).
+// between them: once the call is over, and again once its machine is closed, the process holds no
+// more than it did before (the freed blocks go back to the system, not only those at the end of
+// the heap).
 TEST_F(SquirrelManagerTest, ClosingAMachineReturnsItsMemory) {
     SquirrelManager::SetExecutionLimits(INT64_C(1) << 40, 300ll * 1024 * 1024);
     SquirrelManager::AddFunction("KeepSmallBlock", KeepSmallBlock, nullptr, "", "");
@@ -293,9 +298,13 @@ TEST_F(SquirrelManagerTest, ClosingAMachineReturnsItsMemory) {
     HSQUIRRELVM vm = SquirrelManager::CreateVM();
     Run(vm, "hog.nut",
         "function Hog() { local a = []; while (true) { a.append(array(100000, 1)); KeepSmallBlock(); } }");
+    g_peak_resident = 0;
     SquirrelManager::CallFunction(vm, "Hog");
     EXPECT_TRUE(LogContains("out of memory"));
-    EXPECT_GT(ResidentBytes(), before + 150u * 1024 * 1024);  // the script did grow
+    EXPECT_GT(g_peak_resident, before + 150u * 1024 * 1024);  // the script did grow
+    // The call is over and the machine lives on: what the script left is collected and given back.
+    EXPECT_LT(ResidentBytes(), before + 50u * 1024 * 1024);
+    EXPECT_LT(sq_getmemoryused(vm), 16u << 20);
     SquirrelManager::DestroyVM(vm);
     EXPECT_LT(ResidentBytes(), before + 50u * 1024 * 1024);
     for (void* block : g_kept_blocks) free(block);
