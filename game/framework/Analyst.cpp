@@ -160,7 +160,9 @@ std::string Analyst::FormatEventText(const char* name, const std::vector<Paramet
     std::string text;
     for (size_t i = 0; i < fields.size(); ++i) {
         const size_t later = fields.size() - 1 - i, used = text.size() + (i ? 1 : 0);
-        const size_t budget = kEventTextLimit > used + later ? kEventTextLimit - used - later : 0;
+        size_t budget = kEventTextLimit > used + later ? kEventTextLimit - used - later : 0;
+        // The platform's hand-off takes an event name of at most 1022 bytes.
+        if (i == 0 && budget > kNameLimit) budget = kNameLimit;
         VQ_CsvAppendField(&text, CutToFit(*fields[i], budget).c_str(), i == 0);
     }
     return text;

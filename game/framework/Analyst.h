@@ -23,6 +23,7 @@ public:
     // The longest event line, and the size past which the playlog is moved to its one older file
     // ("playlog-<slot>.old.csv", replacing the one before) and begun anew.
     static constexpr size_t kEventTextLimit = 1024;
+    static constexpr size_t kNameLimit = 1022;  // the event name's part of it
     static constexpr int64_t kPlaylogLimit = 8 * 1024 * 1024;
     // Another bound for the playlog (tests; 0: kPlaylogLimit).
     static void SetPlaylogLimit(int64_t bytes);

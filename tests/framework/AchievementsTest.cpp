@@ -229,6 +229,17 @@ TEST_F(Achievements, AnalystLinesAndThePlaylogAreBounded) {
         EXPECT_GT(fields[2].size(), 900u);
     }
 
+    // A megabyte name is cut to what the platform's hand-off takes, and the row is one it takes.
+    luatest::LogMark();
+    Analyst::LogEvent(big.c_str());
+    EXPECT_EQ(luatest::LogCount("not valid"), 0);
+    log = Playlog(0);
+    const std::string last = log.substr(log.rfind('\n', log.size() - 2) + 1);
+    std::vector<std::string> named;
+    ASSERT_TRUE(VQ_CsvSplitRow(last.substr(0, last.size() - 1).c_str(), &named));
+    ASSERT_EQ(named.size(), 1u);
+    EXPECT_LE(named[0].size(), Analyst::kNameLimit);
+
     // Past its bound the playlog starts anew beside its one older file.
     Analyst::SetPlaylogLimit(100000);
     const std::string kilobyte(1000, 'k');
