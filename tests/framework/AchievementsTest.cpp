@@ -318,18 +318,21 @@ TEST_F(Achievements, AnUnlockCountsOnceAndIsKeptInTheProfile) {
     EXPECT_STREQ(Active()->GetValue("ACHIEVEMENTS", "SAVIOR", "time_unlocked"), "3000000000");
 }
 
-// An unlock is on disk after the next frame, not only when a screen next saves: a crash after it
-// keeps it.
-TEST_F(Achievements, AnUnlockIsSavedAtTheNextFrame) {
+// An unlock is on disk at once, not only when a screen next saves: a crash after it keeps it. So
+// are the rewards a screen asks to keep (ProfileManager::RequestSave), at the next frame.
+TEST_F(Achievements, AnUnlockIsSavedAtOnceAndARequestedSaveAtTheNextFrame) {
     Start("");
     ProfileManager::SaveAllProfiles();
     const std::string file = fwtest::UserPath("profiles/0.xml");
     ASSERT_TRUE(fwtest::HostFileExists(file));
     AchievementManager::UnlockAchievement("SAVIOR");
-    EXPECT_EQ(fwtest::ReadHostFile(file).find("SAVIOR"),
-              std::string::npos);  // not yet: one frame's unlocks go together
-    ProfileManager::CheckReadyToLogIn(1.0f / 60.0f);
     EXPECT_NE(fwtest::ReadHostFile(file).find("SAVIOR"), std::string::npos);
+    Active()->SetValue("REWARDS", "credits", "value", "700");
+    ProfileManager::RequestSave();
+    // One frame's records go together.
+    EXPECT_EQ(fwtest::ReadHostFile(file).find("REWARDS"), std::string::npos);
+    ProfileManager::CheckReadyToLogIn(1.0f / 60.0f);
+    EXPECT_NE(fwtest::ReadHostFile(file).find("REWARDS"), std::string::npos);
 }
 
 TEST_F(Achievements, UnknownIdsAndMissingProfilesChangeNothing) {
