@@ -222,6 +222,9 @@ void VQ_SignalShutdown() {
     }
     uint8_t* flag = s_programShutdownFlag;
     if (flag) *flag = 1;
+    // A script running on any thread (a loader's mod script, say) is interrupted at its next poll:
+    // the shutdown waits for those threads.
+    VQI_RequestShutdown();
     // Threads that wait for work or for time to pass look at the request now, not at their next look.
     VQI_WakeForShutdown();
 }
@@ -232,7 +235,10 @@ static int s_exit_status = 0;
 void VQ_SetExitStatus(int status) { s_exit_status = status; }
 int VQ_GetExitStatus() { return s_exit_status; }
 void VQI_SetProgramShutdownFlag(uint8_t* flag) { s_programShutdownFlag = flag; }
-void VQI_ResetShutdownSignal() { s_shutdown = false; }
+void VQI_ResetShutdownSignal() {
+    s_shutdown = false;
+    VQI_ClearShutdownRequest();
+}
 
 uint64_t VQ_GetRandomSeed() {
     uint64_t seed = 0;

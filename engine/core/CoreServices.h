@@ -84,7 +84,8 @@ void VQ_SetExitStatus(int status);
 int VQ_GetExitStatus();
 // The current program's shutdown_requested byte, set by every VQ_SignalShutdown (null: none).
 void VQI_SetProgramShutdownFlag(uint8_t* flag);
-// The signal back to not given (tests that run several engine lives in one process).
+// The signal, and the request scripts poll for, back to not given (tests that run several engine
+// lives in one process).
 void VQI_ResetShutdownSignal();
 
 // Eight bytes from the platform's random device.

@@ -37,7 +37,7 @@ void VQI_DataReport(int level, const char* fmt, ...) {
     va_end(args);
     if (vq_data_report_hook_t hook = g_hook.load()) hook(level, 0, text);
     Collect(text);
-    VQ_Popup(level, "%s", text);
+    if (!t_collector || !t_collector->quiet) VQ_Popup(level, "%s", text);
 }
 
 void VQI_DataPrint(const char* fmt, ...) {

@@ -17,6 +17,7 @@ typedef struct vq_data_report_collector_t {
     char* text;
     size_t size;
     size_t length;
+    int quiet;  // 1: the reports go to the collector alone (the caller reports once, in its own words)
 } vq_data_report_collector_t;
 vq_data_report_collector_t* VQ_Data_SetReportCollector(vq_data_report_collector_t* collector);
 

@@ -33,7 +33,7 @@ int EngineDMDatabase::LoadXMLWithRetry(const char* path) {
     for (;;) {
         char reports[2048];
         reports[0] = 0;
-        vq_data_report_collector_t collector = {reports, sizeof(reports), 0};
+        vq_data_report_collector_t collector = {reports, sizeof(reports), 0, 0};
         vq_data_report_collector_t* previous = VQ_Data_SetReportCollector(&collector);
         int loaded = 0;
         {

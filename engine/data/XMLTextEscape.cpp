@@ -1,5 +1,6 @@
 #include "data/XMLTextEscape.h"
 
+#include <stdint.h>
 #include <string.h>
 
 #include <string>
@@ -72,3 +73,43 @@ bool XML_TextFitsElement(const char* text, size_t limit) {
 }
 
 bool XML_TextFitsCDATA(const char* text) { return text && text[0] != '<' && !strstr(text, "]]>"); }
+
+bool XML_IsValidUtf8(const char* text) {
+    const unsigned char* p = (const unsigned char*)(text ? text : "");
+    while (*p) {
+        const unsigned c = *p;
+        int follow = 0;
+        uint32_t code = 0, least = 0;
+        if (c < 0x80) {
+            ++p;
+            continue;
+        } else if (c >= 0xC2 && c <= 0xDF) {
+            follow = 1, code = c & 0x1F, least = 0x80;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            follow = 2, code = c & 0x0F, least = 0x800;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            follow = 3, code = c & 0x07, least = 0x10000;
+        } else {
+            return false;
+        }
+        ++p;
+        for (int i = 0; i < follow; ++i, ++p) {
+            if ((*p & 0xC0) != 0x80) return false;
+            code = (code << 6) | (*p & 0x3F);
+        }
+        if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+    }
+    return true;
+}
+
+const char* XML_TypedTextProblem(const char* text, size_t maxBytes, bool multiline) {
+    if (!text) return nullptr;
+    if (!XML_IsValidUtf8(text)) return "is not valid UTF-8 text";
+    for (const unsigned char* p = (const unsigned char*)text; *p; ++p) {
+        const bool allowed = multiline && (*p == '\t' || *p == '\n' || *p == '\r');
+        if ((*p < 0x20 || *p == 0x7F) && !allowed) return "holds a control character";
+    }
+    if (strstr(text, "![CDATA[")) return "holds '![CDATA['";
+    if (XML_EscapedLength(text, VQ_XML_ESCAPE_GAME) > maxBytes) return "is too long";
+    return nullptr;
+}

@@ -21,3 +21,11 @@ size_t XML_EscapedLength(const char* text, int flavour);
 bool XML_TextFitsElement(const char* text, size_t limit);
 // A CDATA section holds any text without "]]>" that does not begin with '<'.
 bool XML_TextFitsCDATA(const char* text);
+
+// Why text a person typed cannot be stored as a database value of the game's files that reads back
+// exactly, or null when it can: "is not valid UTF-8 text", "holds a control character" (tabs and
+// line breaks only where multiline), "holds '![CDATA['" (the game's reader opens a section there
+// even inside a quoted value) or "is too long" (escaped for the game's reader, more than maxBytes).
+const char* XML_TypedTextProblem(const char* text, size_t maxBytes, bool multiline);
+// Whether the text is well-formed UTF-8 (no overlong forms, surrogates or code points past 10FFFF).
+bool XML_IsValidUtf8(const char* text);

@@ -1,11 +1,13 @@
 #include "filesystem/FileSystemService.h"
 
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include <algorithm>
 #include <atomic>
 
+#include "core/CoreServices.h"
 #include "core/Log.h"
 #include "core/Threading.h"
 #include "core/nArray.h"
@@ -184,6 +186,24 @@ int VQFileSystem::RenameFile(const char* from, const char* to) {
     System* system = VQFileSystem::GetSystem(scheme);
     if (!system) return 0;
     return system->RenameFile(scheme, ConvertPathToNativePath(scheme, from), ConvertPathToNativePath(scheme, to));
+}
+
+std::string VQFileSystem::CorruptName(const char* path, bool (*taken)(const std::string& name)) {
+    vq_datetime_t t = VQ_GetLocalDateTime();
+    char stamp[48];
+    snprintf(stamp, sizeof(stamp), ".corrupt-%04d%02d%02d-%02d%02d%02d", (int)t.year, (int)t.month, (int)t.day,
+             (int)t.hour, (int)t.minute, (int)t.second);
+    std::string name = std::string(path ? path : "") + stamp;
+    for (int n = 2; taken && taken(name) && n < 1000; ++n) name = std::string(path) + stamp + "-" + std::to_string(n);
+    return name;
+}
+
+static bool FileTaken(const std::string& path) { return VQ_FileSystem_FileExists(path.c_str()) != 0; }
+
+std::string VQFileSystem::SetAsideDamaged(const char* path) {
+    if (!path || !VQ_FileSystem_FileExists(path)) return "";
+    std::string aside = CorruptName(path, FileTaken);
+    return RenameFile(path, aside.c_str()) ? aside : "";
 }
 
 int VQFileSystem::DiscardFile(vq_file_t* handle) {

@@ -56,6 +56,13 @@ int CloseFileKeepingReplaced(vq_file_t* file);
 // replaced. 1 on success.
 int RenameFile(const char* from, const char* to);
 
+// The name a damaged file is kept under: "<path>.corrupt-YYYYmmdd-HHMMSS" (local time), with "-N"
+// when taken says a name is in use (a file, a cloud key).
+std::string CorruptName(const char* path, bool (*taken)(const std::string& name));
+// Moves a file that does not load out of the way of the next write, under its CorruptName; the
+// name it is kept under, or "" when it could not be moved.
+std::string SetAsideDamaged(const char* path);
+
 // Closes a file opened for writing without keeping what was written: the file on storage
 // stays as it was. 1 when the written data was dropped, 0 when the file system cannot
 // (the file is closed all the same) or the handle was empty.

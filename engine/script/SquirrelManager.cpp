@@ -1,6 +1,7 @@
 // The Squirrel manager: registries, machines, files, handler calls, reports and handle tables.
 #include "script/SquirrelManager.h"
 
+#include <malloc.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -225,6 +226,24 @@ void ForgetStates() { g_stateEpoch.fetch_add(1, std::memory_order_release); }
 
 bool Known(HSQUIRRELVM vm) { return StateOf(vm) != nullptr; }
 
+// A machine that grew past this during a call (a script that ended at its memory cap, say) is
+// collected when the call is over: the machine lives on, and its garbage would hold the memory
+// until its next collection.
+const SQUnsignedInteger kReclaimBytes = 64u << 20;
+
+void ReclaimAfterCall(HSQUIRRELVM vm) {
+    if (sq_getmemoryused(vm) < kReclaimBytes) return;
+    sq_collectgarbage(vm);
+    malloc_trim(0);
+}
+
+// Closes a machine and hands what it held back to the system: a script that grew to its memory
+// cap leaves hundreds of megabytes of freed blocks that the C library would otherwise keep.
+void CloseMachine(HSQUIRRELVM vm) {
+    sq_close(vm);
+    malloc_trim(0);
+}
+
 // Counts entries into a machine: the outermost one arms the limits, and the last one out closes
 // a machine destroyed meanwhile.
 class MachineEntry {
@@ -233,10 +252,11 @@ public:
         if (state_->depth++ == 0) sq_setexecutionlimits(vm_, R().steps, R().bytes);
     }
     ~MachineEntry() {
-        if (--state_->depth > 0 || !state_->close_pending) return;
+        if (--state_->depth == 0 && !state_->close_pending) ReclaimAfterCall(vm_);
+        if (state_->depth > 0 || !state_->close_pending) return;
         ForgetStates();
         R().states.erase(vm_);
-        sq_close(vm_);
+        CloseMachine(vm_);
     }
     MachineEntry(const MachineEntry&) = delete;
     MachineEntry& operator=(const MachineEntry&) = delete;
@@ -356,7 +376,7 @@ void SquirrelManager::DestroyVM(HSQUIRRELVM vm) {
     }
     ForgetStates();
     R().states.erase(it);
-    sq_close(vm);
+    CloseMachine(vm);
 }
 
 HSQUIRRELVM SquirrelManager::GetMainVM() { return R().main_vm; }
@@ -622,6 +642,7 @@ void SquirrelManager::Shutdown() {
         if (entry.second.close_pending) sq_close(entry.first);
     for (int i = 0; i < r.live.Count(); ++i) sq_close(r.live[i]);
     r.live.Clear();
+    malloc_trim(0);
     ForgetStates();
     r.states.clear();
     r.main_vm = nullptr;

@@ -103,10 +103,17 @@ bool SimulatedCloudImplementation::Initialize() {
     VQ_FileSystem_CloseFile(file);
     bool damaged = false;
     int kept = LoadImage(image.data(), image.size(), &damaged);
-    if (kept < 0) {
-        VQ_Log(1, "Simulated cloud file '%s' is not a simulated cloud file; the store starts empty.", path_.c_str());
-    } else if (damaged) {
-        VQ_Log(1, "Simulated cloud file damaged; %d entries kept.", kept);
+    if (kept < 0 || damaged) {
+        // The next write would replace it: the file is set aside first, the entries read are kept.
+        const std::string aside = VQFileSystem::SetAsideDamaged(path_.c_str());
+        const char* kept_as = aside.empty() ? "(could not be set aside)" : aside.c_str();
+        if (kept < 0)
+            VQ_Log(1,
+                   "Simulated cloud file '%s' is not a simulated cloud file; the store starts empty; the file is kept "
+                   "as %s.",
+                   path_.c_str(), kept_as);
+        else
+            VQ_Log(1, "Simulated cloud file damaged; %d entries kept; the file is kept as %s.", kept, kept_as);
     }
     return true;
 }

@@ -6,6 +6,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <string>
+
 #include "core/InputState.h"
 #include "core/KeyCodes.h"
 #include "core/Log.h"
@@ -164,7 +166,9 @@ bool ControlSettings::LoadBinding(int action, int device) {
             const char* comma = strchr(p, ',');
             size_t length = comma ? (size_t)(comma - p) : strlen(p);
             int code = ReadCodeToken(p, length);
-            if (code && device == CONTROL_DEVICE_GAMEPAD) code += PAD_BASE + PAD_STRIDE * list;
+            // A pad's button is one of its PAD_STRIDE codes: a larger number would land on the
+            // next pad's buttons, or past the last code for the last pads only.
+            if (device == CONTROL_DEVICE_GAMEPAD) code = code < PAD_STRIDE ? code + PAD_BASE + PAD_STRIDE * list : 0;
             if (code >= 1 && code <= 2047) codes.Add(code);
             if (!comma) break;
             p = comma + 1;
@@ -250,14 +254,14 @@ void ControlSettings::SaveBinding(int action) {
     for (int d = 0; d < CONTROL_DEVICE_KINDS; ++d) {
         const nArray<int>& codes = List(action, d, 0);
         if (codes.IsEmpty()) continue;
-        char text[1024];
-        size_t used = 0;
-        text[0] = '\0';
-        for (int i = 0; i < codes.Count() && used + 16 < sizeof text; ++i) {
+        // Every code is written: a list cut short would load back as other bindings.
+        std::string text;
+        for (int i = 0; i < codes.Count(); ++i) {
             int code = d == CONTROL_DEVICE_GAMEPAD ? codes[i] - PAD_BASE : codes[i];
-            used += (size_t)snprintf(text + used, sizeof text - used, i ? ",%d" : "%d", code);
+            if (i) text += ',';
+            text += std::to_string(code);
         }
-        VQI_UISetProfileValue("KEYS", kActionNames[action], kDeviceNames[d], text);
+        VQI_UISetProfileValue("KEYS", kActionNames[action], kDeviceNames[d], text.c_str());
     }
 }
 

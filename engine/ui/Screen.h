@@ -27,6 +27,8 @@ public:
     // index of the components' control masks ("any player" counts as 0).
     virtual int GetRequiredPlayerCount();
     virtual bool OnLoad() { return true; }
+    // After ReloadScreenUI replaced the UI set (the old components are gone): every pointer to a
+    // component of the old set must be dropped or looked up again.
     virtual void OnUIReloaded() {}
     virtual void OnReserved() {}
     virtual void OnDraw(float) {}

@@ -547,6 +547,8 @@ void ScreenManager::ReloadScreenUI(Screen* screen) {
     screen->ui_set = nullptr;
     GetUISetForScreen(file.Get(), screen);
     if (screen->ui_set && screen->ui_set->lua_state) LuaManager::CallFunction(screen->ui_set->lua_state, "OnLoad");
+    // Whatever held components of the old set lets go of them or looks them up again.
+    screen->OnUIReloaded();
     if (on_stack) {
         ResetCursors();
         screen->default_comp = nullptr;

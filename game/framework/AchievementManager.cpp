@@ -135,6 +135,9 @@ void AchievementManager::UnlockAchievement(const char* id) {
     // 64-bit play time: milliseconds pass 2^31 after 24.8 days.
     profile->SetValueFormatted(kArray, achievement, "time_unlocked", "%" PRId64, profile->GetTimePlayed());
     Analyst::LogEventWithKeyValue("ACHIEVEMENT", "id", achievement);
+    // An unlock is kept at once, not with the next save a screen makes: a crash would lose it. Not
+    // at the next frame either: frames stand still while the developer console is open.
+    ProfileManager::SaveAllProfiles();
     if (!g.showNotifications) return;
     AchievementNotification* notification = new AchievementNotification();
     FillNotification(notification, achievement);

@@ -20,8 +20,18 @@ public:
     static void LogEventLevelTime(const char* level, int time);
     static void LogEventWithKeyValue(const char* name, const char* key, const char* value);
     static void SendEvent(const char* name, const std::vector<Parameter>& parameters);
-    // The event's line. A field holding ',' or '"' is quoted with '"' doubled, and line breaks
-    // become blanks, so a script's text can never forge a column or a row.
+    // The longest event line, and the size past which the playlog is moved to its one older file
+    // ("playlog-<slot>.old.csv", replacing the one before) and begun anew.
+    static constexpr size_t kEventTextLimit = 1024;
+    static constexpr size_t kNameLimit = 1022;  // the event name's part of it
+    static constexpr int64_t kPlaylogLimit = 8 * 1024 * 1024;
+    // Another bound for the playlog (tests; 0: kPlaylogLimit).
+    static void SetPlaylogLimit(int64_t bytes);
+
+    // The event's line (one CSV row, core/CsvRow.h, the form the platform's hand-off reads): a
+    // field holding ',' or '"' is quoted with '"' doubled, and line breaks become blanks, so a
+    // script's text can never forge a column or a row. Fields are cut (at a character's start) so
+    // that the line keeps every field and stays within kEventTextLimit bytes.
     static std::string FormatEventText(const char* name, const std::vector<Parameter>& parameters);
     // Analyst_LogEvent, Analyst_LogEventLevelTime, Analyst_LogEventWithKeyValue and
     // Analyst_LogEventWithKeysAndValues, under the engine lock.

@@ -3,9 +3,12 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <string>
+
 #include "core/Log.h"
 #include "core/ProgramDescription.h"
 #include "data/DataManager.h"
+#include "data/DataReport.h"
 #include "filesystem/FileSystemService.h"
 
 namespace {
@@ -90,8 +93,17 @@ bool ModDescription::ReadModInfo(const char* folder) {
     // A database of its own, dropped at once: the next read goes to the file again. A missing or
     // broken file is reported by the load.
     DMDatabase info;
-    if (!info.Load(file.Get()) || !info.GetArray("INFO")) {
-        VQ_Log(1, "Mod '%s': mod-info.xml has no INFO array.", FolderName(base.Get()).Get());
+    char reports[512] = "";
+    vq_data_report_collector_t collector = {reports, sizeof reports, 0, 1};
+    vq_data_report_collector_t* previous = VQ_Data_SetReportCollector(&collector);
+    const bool loaded = info.Load(file.Get()) != 0;
+    VQ_Data_SetReportCollector(previous);
+    info_problem.Clear();
+    if (!loaded || !info.GetArray("INFO")) {
+        // The reader's first line says why; a file that reads without an INFO array says that.
+        std::string why = loaded || !reports[0] ? "mod-info.xml has no INFO array" : reports;
+        why = why.substr(0, why.find('\n'));
+        info_problem.Set(why.c_str());
         return false;
     }
     TakeValue(info, "title", &title);
@@ -118,6 +130,10 @@ bool ModDescription::ReadModInfo(const char* folder) {
 
 nString ModDescription::ValidateForThisProgram() const {
     nString line;
+    if (!info_problem.IsEmpty()) {
+        line.Format("-%s\n", info_problem.Get());
+        return line;
+    }
     if (!(required_mod_api_version == kModApiVersion))
         line.Format("-Required_mod_api_version should be set to '%s'.\n", kModApiVersion);
     else if (!(required_program_id == ProgramId()))

@@ -28,9 +28,11 @@ struct ModDescription {
     uint32_t visibility = MOD_VISIBILITY_PRIVATE;
     bool subscribe_after_upload = true;
     void* ugc_item = nullptr;  // the platform's item of a subscribed mod (not owned)
+    nString info_problem;      // why mod-info.xml did not load ("" when it did)
 
     // Reads "<folder>/mod-info.xml" (one trailing '/' of the folder dropped). True when it has an
-    // INFO array; without one the texts stay as they were. A launch stage that is not a plain
+    // INFO array; without one the texts stay as they were and info_problem says why (the reader's
+    // reports are kept for it, not shown: the mod manager reports a skipped mod once). A launch stage that is not a plain
     // relative .xml or .nut path inside the mod is refused (logged) and left empty.
     bool ReadModInfo(const char* folder);
     // One line per problem, in a fixed order; empty when there is none.

@@ -46,6 +46,7 @@ struct ModState {
     const ModService* service = &kPlatformService;
     std::vector<std::string> waiting_nut;  // Squirrel scripts waiting for the game's machine
     std::set<std::string> reported_files;  // "leaves its folder", once per file
+    std::set<std::string> reported_skips;  // "skipped", once per mod and reason
     std::vector<std::string> mounted;      // folders ApplyMods made search paths
 };
 
@@ -71,15 +72,16 @@ bool IsUsable(const ModDescription& mod, bool report) {
     if (mod.path.IsEmpty()) return false;
     nString problem = mod.ValidateForThisProgram();
     if (!problem.IsEmpty()) {
-        if (report) {
-            std::string line = problem.Get();
-            while (!line.empty() && line.back() == '\n') line.pop_back();
+        std::string line = problem.Get();
+        while (!line.empty() && line.back() == '\n') line.pop_back();
+        // One report a mod and reason: applying the list again (the Mods screen) says nothing new.
+        if (report && s_mods.reported_skips.insert(std::string(mod.id.Get()) + "\n" + line).second)
             VQ_Log(1, "Mod '%s' skipped: %s", FolderName(mod.path.Get()).c_str(), line.c_str());
-        }
         return false;
     }
     if (!VQ_FileSystem_IsPathValid(mod.path.Get())) {
-        if (report) VQ_Log(1, "Mod folder '%s' skipped.", mod.path.Get());
+        if (report && s_mods.reported_skips.insert(std::string(mod.id.Get()) + "\npath").second)
+            VQ_Log(1, "Mod folder '%s' skipped.", mod.path.Get());
         return false;
     }
     return true;
@@ -124,6 +126,8 @@ void AddLocalMods() {
 }
 
 }  // namespace
+
+bool ModManager::IsModUsable(const ModDescription& mod) { return IsUsable(mod, false); }
 
 bool ModManager::IsEnabledText(const char* value) {
     if (!value || value[0] == '0' || value[0] == 'f') return false;

@@ -36,6 +36,9 @@ public:
     static int GetModCount();
     static ModDescription* GetMod(int index);
     static bool IsModEnabled(const char* id);
+    // Whether the mod would be applied: its mod-info.xml loads, it is made for this program and its
+    // folder is a valid path (ApplyMods reports the others, once each).
+    static bool IsModUsable(const ModDescription& mod);
     static void SetModEnabled(const char* id, bool enabled);
     static bool SaveActiveMods();
     static void RefreshModList();

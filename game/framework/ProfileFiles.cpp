@@ -29,17 +29,6 @@ bool OnlyBlanks(const char* text) {
     return *text == '\0';
 }
 
-// "<path>.corrupt-YYYYmmdd-HHMMSS", with "-N" when a file of that name is there already.
-std::string CorruptName(const char* path, bool (*taken)(const std::string&)) {
-    vq_datetime_t t = VQ_GetLocalDateTime();
-    char stamp[32];
-    snprintf(stamp, sizeof(stamp), ".corrupt-%04d%02d%02d-%02d%02d%02d", (int)t.year, (int)t.month, (int)t.day,
-             (int)t.hour, (int)t.minute, (int)t.second);
-    std::string name = std::string(path) + stamp;
-    for (int n = 2; taken(name) && n < 1000; ++n) name = std::string(path) + stamp + "-" + std::to_string(n);
-    return name;
-}
-
 std::mutex g_set_aside_mutex;
 std::vector<std::string> g_set_aside;
 
@@ -47,8 +36,6 @@ void NoteSetAside(const std::string& name) {
     std::lock_guard<std::mutex> lock(g_set_aside_mutex);
     g_set_aside.push_back(name);
 }
-
-bool FileTaken(const std::string& path) { return VQ_FileSystem_FileExists(path.c_str()) != 0; }
 
 bool CloudTaken(const std::string& key) { return ProfileFiles::CloudHolds(key.c_str()); }
 
@@ -72,7 +59,7 @@ DMDatabase* LoadFromCloud(const char* path, bool* found) {
     *found = true;
     if (!LoadBytes(database, (const uint8_t*)data->data, data->length > 0 ? (size_t)data->length : 0)) {
         database->FreeArrays();
-        std::string aside = CorruptName(path, CloudTaken);
+        std::string aside = VQFileSystem::CorruptName(path, CloudTaken);
         VQ_Cloud_SetData(aside.c_str(), data->data, data->length);
         NoteSetAside(aside);
         VQ_Popup(2, "Profile data '%s' in the cloud store does not load; it is kept as '%s'.", path, aside.c_str());
@@ -107,8 +94,8 @@ bool LoadFile(DMDatabase* database, const char* file, const char* path) {
 
 // A file that does not load goes out of the way of the next save under its .corrupt name.
 void SetAside(const char* file) {
-    std::string aside = CorruptName(file, FileTaken);
-    if (VQFileSystem::RenameFile(file, aside.c_str())) {
+    std::string aside = VQFileSystem::SetAsideDamaged(file);
+    if (!aside.empty()) {
         NoteSetAside(aside);
         VQ_Popup(2, "Profile file '%s' does not load; it is kept as '%s'.", file, aside.c_str());
     } else {

@@ -46,7 +46,8 @@ struct ManagerState {
     Profile* slots[kSlotCount] = {};
     DMDatabase* index = nullptr;
     Profile* active = nullptr;
-    double carried_ms = 0.0;  // play time below a whole millisecond, carried to the next frame
+    double carried_ms = 0.0;      // play time below a whole millisecond, carried to the next frame
+    bool save_requested = false;  // RequestSave: saved at the next frame
     std::string folder = "user://profiles";
 };
 ManagerState g_manager;
@@ -413,7 +414,13 @@ static void RemindOfReadyToLogIn() {
            "loaded and initialized all your stuff.");
 }
 
+void ProfileManager::RequestSave() { g_manager.save_requested = true; }
+
 void ProfileManager::CheckReadyToLogIn(float dt) {
+    if (g_manager.save_requested) {
+        g_manager.save_requested = false;
+        SaveAllProfiles();
+    }
     if (g_manager.active && (!g_manager.listener || g_manager.ready) && dt > 0.0f && isfinite(dt)) {
         double total = (double)dt * 1000.0 + g_manager.carried_ms;
         double whole = floor(total);

@@ -56,7 +56,12 @@ public:
     static DMDatabase* GetIndexDatabase();
 
     static void SetReadyToLogInProfiles();
-    // Counts play time (the fraction of a millisecond is carried to the next frame).
+    // Asks for SaveAllProfiles at the next frame (CheckReadyToLogIn): what the player was just shown
+    // (an unlock, a reward) reaches the disk through the saver within a frame, and the records of
+    // one frame are written together.
+    static void RequestSave();
+    // Every frame: makes a requested save, counts play time (the fraction of a millisecond is
+    // carried to the next frame).
     static void CheckReadyToLogIn(float dt);
     static int OnPlatformEvent(const vq_event_t* event);
 

@@ -203,9 +203,13 @@ int ProgramInit() {
     ProgramCalls::StartProgression();
     ProgramCalls::InstallProfileListener(&g_profile_listener);
     ProgramCalls::AddAutomaticPlayer();
+    // The mods are mounted before any file a mod may override is read (texts, the timeline,
+    // shaders, the progression's data); their scripts run once the game's functions exist.
+    const bool mods = ProgramCalls::HasEngineFeature("MODS");
+    if (mods) EnableModsOnStart();
     Manager::Init();
     ProgramCalls::InitProgressionAssets();
-    if (ProgramCalls::HasEngineFeature("MODS")) EnableModsOnStart();
+    if (mods) ProgramCalls::ModsRunAutoexecScripts();
     ProgramCalls::AccountManagerInit();
     ProgramCalls::ShowAccountPrompts(ProgramCalls::GetFont("fonts/medium.mft"));
     ProgramCalls::InstallTimelineProcessor();
@@ -315,7 +319,6 @@ void EnableModsOnStart() {
     std::vector<std::string> enabled = ProgramCalls::ModsRefreshAndListEnabled();
     for (const std::string& name : enabled) VQ_Log(0, "Enabling mod '%s'..", name.c_str());
     if (!enabled.empty()) ProgramCalls::ModsMountEnabledAndStoreActiveList();
-    ProgramCalls::ModsRunAutoexecScripts();
 }
 
 // ---- Manager ----

@@ -19,6 +19,7 @@ void ProgramShutdown();
 void ProgramUpdate(float seconds);
 void ProgramDraw(float seconds);
 int ProgramOnEvent(const vq_event_t* event);
+// Mounts the enabled mods at start-up (their scripts run later, ProgramInit).
 void EnableModsOnStart();
 // Whether a fetched news item may be shown now: always.
 int IsNewsAllowed();

@@ -509,7 +509,9 @@ std::vector<std::string> ModsRefreshAndListEnabled() {
     ModManager::RefreshModList();
     for (int i = 0; i < ModManager::GetModCount(); ++i) {
         const ModDescription* mod = ModManager::GetMod(i);
-        if (ModManager::IsModEnabled(mod->id.Get())) enabled.push_back(mod->title.Get());
+        // A mod that will be skipped is not announced: ApplyMods names it and says why.
+        if (ModManager::IsModEnabled(mod->id.Get()) && ModManager::IsModUsable(*mod))
+            enabled.push_back(mod->title.Get());
     }
     return enabled;
 }

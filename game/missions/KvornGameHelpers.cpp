@@ -152,6 +152,7 @@ void CollectLevelRewards() {
     if (credits > 0) {
         VirtualCurrency::AddVirtualCurrency("CREDITS", credits);
         VirtualCurrency::AddVirtualCurrency("LIFETIME_CREDITS", credits);
+        ProfileManager::RequestSave();  // the results show them: kept at once
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include "core/Log.h"
+#include "data/XMLTextEscape.h"
 #include "framework/MissionDetails.h"
 #include "ui/ScreenManager.h"
 
@@ -16,10 +18,19 @@ nString Escaped(const nString& text) {
     return escaped;
 }
 
-// The component's text into the field; a missing box reads as an empty text.
+// The most bytes one field takes in the stage file once escaped: the eight fit in one of its tags.
+const size_t kFieldLimit = 2048;
+
+// The component's text into the field; a missing box reads as an empty text. Text the stage file
+// could not give back exactly is refused with a line saying why, and the field keeps its text.
 void ReadInto(Screen* screen, const char* component, nString* field, bool unescape) {
-    *field = ScreenManager::GetCompText(screen->GetComp(component));
-    if (unescape) field->Replace("||", "|");
+    nString text = ScreenManager::GetCompText(screen->GetComp(component));
+    if (unescape) text.Replace("||", "|");
+    if (const char* problem = XML_TypedTextProblem(text.Get(), kFieldLimit, unescape)) {
+        VQ_Log(1, "Mission details: the text of '%s' %s; the field keeps its text.", component, problem);
+        return;
+    }
+    *field = text;
 }
 
 }  // namespace

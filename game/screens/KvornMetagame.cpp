@@ -135,13 +135,12 @@ void KvornMetagame::BuildTabs() {
 }
 
 void KvornMetagame::OnUIReloaded() {
-    for (MetagameTab* tab : tabs) {
-        tab->select_button = GetComp((std::string("SelectTab_") + tab->name.Get()).c_str());
-        tab->panel = GetComp((std::string("Tab_") + tab->name.Get()).c_str());
-        tab->screen = this;
-        tab->remembered_focus = nullptr;
-    }
-    SelectTab(current_tab.c_str());
+    // The tabs and what they found in their panels (map markers, remembered focus) belong to the
+    // old set: they are made anew from the new one, on the tab that was shown.
+    const std::string shown = current_tab;
+    BuildTabs();
+    map_frame = GetComp("MissionMapFrame");
+    SelectTab(shown.c_str());
 }
 
 MetagameTab* KvornMetagame::FindTab(const char* name) const {

@@ -18,6 +18,7 @@ public:
     ~KvornMissionDetails() override;
 
     bool OnLoad() override;
+    void OnUIReloaded() override { pending_click = nullptr; }
     void OnDraw(float) override;
     void OnDrawComp(UIComp* component) override;
     void OnUpdate(float dt) override;

@@ -162,6 +162,8 @@ void KvornMissionOver::AwardMedalsAndCredits() {
     }
     VirtualCurrency::AddVirtualCurrency("CREDITS", medal_credits);
     VirtualCurrency::AddVirtualCurrency("LIFETIME_CREDITS", medal_credits);
+    // The medals and credits the results count up are kept at once, not when the screen is left.
+    ProfileManager::RequestSave();
 }
 
 void KvornMissionOver::OnEnter() {

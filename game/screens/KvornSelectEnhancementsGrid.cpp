@@ -141,6 +141,11 @@ bool KvornSelectEnhancementsGrid::OnLoad() {
     return true;
 }
 
+void KvornSelectEnhancementsGrid::OnUIReloaded() {
+    flying_icons.clear();
+    replace_candidate = nullptr;
+}
+
 int32_t KvornSelectEnhancementsGrid::EnhancementCost(const Enhancement* enhancement) {
     if (!IsOfferedCategory(enhancement)) return KvornMetaState::GetDefaultEnhancementCost(0);
     const std::string group = Meta().FindEnhancementGroupForCategory(enhancement->category.Get());

@@ -50,6 +50,8 @@ public:
                                          const char* layout = "ui/KvornSelectEnhancementsGrid.lua");
 
     bool OnLoad() override;
+    // The flying icons and the candidate point at components of the old set.
+    void OnUIReloaded() override;
     void OnEnter() override;
     void OnLeave() override;
     void OnBackAction(int) override;

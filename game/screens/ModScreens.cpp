@@ -198,7 +198,11 @@ void ScreenMods::OnEnter() {
     list_ready = false;
     ModManager::RequestServiceItems();
     if (!ModManager::IsServiceAvailable()) {
-        ShowModPopup("Mods not enabled", "No content service on this platform: only local mods are listed.");
+        // Said once: nothing new to tell at the next visit.
+        if (!service_note_shown) {
+            service_note_shown = true;
+            ShowModPopup("Mods not enabled", "No content service on this platform: only local mods are listed.");
+        }
     } else if (ask_about) {
         ask_about = false;
         ShowModPopup("About Mods",

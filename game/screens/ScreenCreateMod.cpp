@@ -5,6 +5,7 @@
 #include "core/Log.h"
 #include "core/ProgramDescription.h"
 #include "data/DataManager.h"
+#include "data/XMLTextEscape.h"
 #include "filesystem/FileCopy.h"
 #include "filesystem/FileSystemService.h"
 #include "framework/GameSettings.h"
@@ -134,6 +135,19 @@ std::string ScreenCreateMod::ValidateInput() const {
     if (mod.title.Length() < 2) lines += "-Mod title needs be longer than one character.\n";
     if (mod.author.Length() < 2) lines += "-Mod author name needs be longer than one character.\n";
     if (mod.tags.IsEmpty()) lines += "-Select at least one tag to describe your mod.\n";
+    // The fields go into mod-info.xml as they stand: what it could not give back is refused.
+    const struct {
+        const char* name;
+        const char* text;
+        bool multiline;
+    } typed[] = {{"title", mod.title.Get(), false},
+                 {"author name", mod.author.Get(), false},
+                 {"description", mod.description.Get(), true},
+                 {"tags", mod.tags.Get(), false}};
+    for (const auto& field : typed) {
+        if (const char* problem = XML_TypedTextProblem(field.text, kTypedTextLimit, field.multiline))
+            lines += std::string("-Mod ") + field.name + " " + problem + ".\n";
+    }
     return lines;
 }
 

@@ -12,6 +12,9 @@
 class ScreenCreateMod : public Screen {
 public:
     static const char* const kModsFolder;
+    // The most bytes a typed field takes once escaped for mod-info.xml (the reader takes twice this
+    // in one tag).
+    static const size_t kTypedTextLimit = 16384;
 
     ScreenCreateMod();
 
@@ -27,7 +30,8 @@ public:
 
     void RefreshFields();
     void ReadFields();
-    // The error lines ("" when the fields are usable).
+    // The error lines ("" when the fields are usable): among them one for each typed field that
+    // mod-info.xml could not give back exactly (not UTF-8, control characters, too long).
     std::string ValidateInput() const;
     // Validates and, when all is well, makes the mod's folder and files; the popup's text.
     void CreateModBase();

@@ -119,11 +119,15 @@ void PutInt(TextBuffer* out, const char* key, int32_t value) {
     Put(out, "\" ");
 }
 
-// As printf's "%.<decimals>f".
+// As printf's "%.<decimals>f", except that a value rounding to zero is written without a sign:
+// "-0" loads as a negative zero, which the stage's own arithmetic turns into "0" at the next save.
 void PutFixed(TextBuffer* out, const char* key, float value, int decimals) {
+    char text[kFixedTextSize];
+    FormatFixed(text, value, decimals);
+    const char* shown = text[0] == '-' && !text[strspn(text + 1, "0.") + 1] ? text + 1 : text;
     Put(out, key);
     Put(out, "=\"");
-    AppendFixed(out, value, decimals);
+    Put(out, shown);
     Put(out, "\" ");
 }
 

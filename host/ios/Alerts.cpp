@@ -1,5 +1,6 @@
 #include "ios/Alerts.h"
 
+#include "core/CsvRow.h"
 #include "core/EngineFlags.h"
 #include "core/InputState.h"
 #include "core/Log.h"
@@ -15,6 +16,7 @@
 #include <string.h>
 
 #include <string>
+#include <vector>
 
 const char* VQI_AlertTitle(int level) {
     switch (level) {
@@ -88,14 +90,11 @@ int VQI_PostToSocialService(const char* service, const char* message, const char
 }
 
 int VQI_ParseAnalyticsEvent(const char* text) {
-    bool valid = text && text[0];
-    if (valid) {
-        int commas = 0;
-        for (const char* c = text; *c; c++) commas += *c == ',';
-        size_t name = strcspn(text, ",");
-        valid = commas % 2 == 0 && name > 0 && name <= 1022;
-    }
-    if (!valid) VQ_Print("FlurryLogEvent input '%s' not valid.\n", text ? text : "");
+    // The row the analytics log writes (core/CsvRow.h): the event name, then key and value pairs.
+    std::vector<std::string> fields;
+    const bool valid = text && text[0] && VQ_CsvSplitRow(text, &fields) && fields.size() % 2 == 1 &&
+                       !fields[0].empty() && fields[0].size() <= 1022;
+    if (!valid) VQ_Print("AnalyticsLogEvent input '%s' not valid.\n", text ? text : "");
     return 0;
 }
 

@@ -6,6 +6,7 @@
 #include <string.h>
 #include <time.h>
 
+#include <string>
 #include <vector>
 
 #include "core/EngineFlags.h"
@@ -31,6 +32,27 @@ bool ParseInt64(const char* text, int64_t* value) {
     if (errno != 0 || *end != 0) return false;
     *value = parsed;
     return true;
+}
+
+// The rows of a damaged file up to its last whole node: the text up to a node's end with the
+// arrays and the root closed after it, tried from the last node's end backwards (a bounded number of
+// times). The number of rows kept.
+int SalvageRows(const std::vector<char>& bytes, EngineDMDatabase* database) {
+    const std::string text(bytes.begin(), bytes.end());
+    size_t end = text.size();
+    for (int tries = 0; tries < 64; ++tries) {
+        end = end == 0 ? std::string::npos : text.rfind("/>", end - 1);
+        if (end == std::string::npos) return 0;
+        for (const char* closing : {"\n</array>\n</root>\n", "\n</root>\n"}) {
+            std::string whole = text.substr(0, end + 2) + closing;
+            EngineDMDatabase candidate;
+            if (!candidate.LoadFromMemory(whole.data(), whole.size())) continue;
+            if (!database->LoadFromMemory(whole.data(), whole.size())) return 0;
+            EngineDMArray* rows = database->GetArray(kRows);
+            return rows ? rows->GetNumberOfNodes() : 0;
+        }
+    }
+    return 0;
 }
 
 }  // namespace
@@ -137,7 +159,11 @@ bool NotificationImplementationLinux::Initialize() {
         if (!loaded) {
             delete database_;
             database_ = new EngineDMDatabase();
-            VQ_Log(2, "Local notifications file '%s' is damaged; no notification is kept.", path_.c_str());
+            // What stands before the damage is kept; the file itself is set aside, never written over.
+            const int kept = bytes.size() <= kNotificationFileLimit ? SalvageRows(bytes, database_) : 0;
+            const std::string aside = VQFileSystem::SetAsideDamaged(path_.c_str());
+            VQ_Log(2, "Local notifications file '%s' is damaged; %d notifications kept, the file %s%s.", path_.c_str(),
+                   kept, aside.empty() ? "could not be set aside" : "is kept as ", aside.c_str());
         }
     }
     if (!database_->GetArray(kRows)) database_->AddArray(kRows);

@@ -345,6 +345,19 @@ TEST(Threads, ShutdownRequestIsSharedAndThePollIsAskedOnTheMainThreadOnly) {
     VQI_ClearShutdownRequest();
 }
 
+// The engine's shutdown signal is also the request scripts poll for: a loader thread's script
+// stops before the shutdown's bounded wait for that thread runs out.
+TEST(Threads, TheShutdownSignalInterruptsScriptsOnEveryThread) {
+    VQI_InitMainThread();
+    VQI_ClearShutdownRequest();
+    VQ_SignalShutdown();
+    bool seen_elsewhere = false;
+    std::thread([&seen_elsewhere] { seen_elsewhere = VQI_IsShutdownPending(); }).join();
+    EXPECT_TRUE(seen_elsewhere);
+    VQI_ResetShutdownSignal();
+    VQI_ClearShutdownRequest();
+}
+
 // The shutdown's wait for engine threads ends when the last one does, not at its next 100 ms look.
 TEST(Threads, TheShutdownWaitEndsWhenTheLastThreadEnds) {
     VQI_InitMainThread();

@@ -193,7 +193,7 @@ TEST_F(DataManagerCache, BrokenFileKeepsTheReadersReasons) {
 TEST(DataReportCollector, KeepsTheThreadsReportsWithinItsSize) {
     ReportCapture capture;
     char text[32];
-    vq_data_report_collector_t collector = {text, sizeof(text), 0};
+    vq_data_report_collector_t collector = {text, sizeof(text), 0, 0};
     EXPECT_EQ(VQ_Data_SetReportCollector(&collector), nullptr);
     VQI_DataReport(1, "first %d", 1);
     std::thread other([] { VQI_DataReport(1, "from another thread"); });

@@ -9,6 +9,7 @@
 
 #include <random>
 #include <string>
+#include <vector>
 
 #include "DataTestSupport.h"
 #include "core/vq_api.h"
@@ -184,6 +185,71 @@ TEST(DatabaseFile, AnyValueSurvivesSaveAndReload) {
             EXPECT_STREQ(engineBack.GetValue("arr", "name", "value"), v);
             EXPECT_STREQ(engineBack.GetValue("arr", "text", "DATA"), v);
         }
+    }
+}
+
+// What a player types into a field (a mod's description, a profile's name, an editor's text) and
+// the database writes: each value, in a node of its own and all in one node, reads back exactly.
+TEST(DatabaseFile, TypedTextsReadBackExactly) {
+    std::string ten_kb;
+    while (ten_kb.size() < 10240) ten_kb += "A yard & a \"gate\" <b>in</b> spring, ]]> 'late' \\ \xc3\xa9 ";
+    const std::vector<std::string> values = {
+        "A yard in spring.\xffLEVEL,STANDALONE\x83",    // not UTF-8
+        "\xc3\x28 \xe2\x82 \xf0\x90\x28\xbc \xc0\xaf",  // broken and overlong sequences
+        "\x01\x02\x07\x08\x0b\x0c\x1b\x1f\x7f\ttab\nline\r\n",
+        "\"quoted\" 'single' \\\" \\\\\"",
+        "]]> ]]]]>> <[CDATA[x]]> CDATA[",
+        "&amp; &quot; &lt; & &#65; &#",
+        "<node id=\"x\"/> < > </array>",
+        ten_kb,
+        std::string(10240, '\xff'),
+    };
+    for (const std::string& v : values) {
+        ReportCapture capture;
+        DMDatabase game;
+        game.SetValue("INFO", "field", "value", v.c_str());
+        game.SetValue("INFO", "after", "value", "next");
+        DMDatabase back;
+        ASSERT_EQ(LoadText(back, Build(game)), 1) << v.substr(0, 40) << capture.Reports();
+        EXPECT_EQ(std::string(back.GetValue("INFO", "field", "value")), v) << v.substr(0, 40);
+        EXPECT_STREQ(back.GetValue("INFO", "after", "value"), "next") << v.substr(0, 40);
+    }
+    DMDatabase all;
+    for (size_t i = 0; i < values.size(); ++i)
+        all.SetValue("INFO", "fields", ("v" + std::to_string(i)).c_str(), values[i].c_str());
+    ReportCapture capture;
+    DMDatabase back;
+    ASSERT_EQ(LoadText(back, Build(all)), 1) << capture.Reports();
+    for (size_t i = 0; i < values.size(); ++i)
+        EXPECT_EQ(std::string(back.GetValue("INFO", "fields", ("v" + std::to_string(i)).c_str())), values[i]) << i;
+}
+
+// The check of typed fields refuses exactly what the game's files could not give back.
+TEST(DatabaseFile, TypedTextProblemsAreNamed) {
+    const struct {
+        std::string text;
+        bool multiline;
+        const char* problem;  // null: accepted
+    } cases[] = {
+        {"A yard in spring. \xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80", false, nullptr},
+        {"quotes \" & < > ]]> \\", false, nullptr},
+        {"two\nlines\ttab", true, nullptr},
+        {"two\nlines", false, "holds a control character"},
+        {"bell\x07", true, "holds a control character"},
+        {"del\x7f", true, "holds a control character"},
+        {"A yard in spring.\xffLEVEL", false, "is not valid UTF-8 text"},
+        {"\xc0\xaf", false, "is not valid UTF-8 text"},          // overlong '/'
+        {"\xed\xa0\x80", false, "is not valid UTF-8 text"},      // a surrogate
+        {"\xf4\x90\x80\x80", false, "is not valid UTF-8 text"},  // past 10FFFF
+        {"\xe2\x82", false, "is not valid UTF-8 text"},          // cut short
+        {"x ![CDATA[ y", false, "holds '![CDATA['"},
+        {std::string(16384, 'a'), false, nullptr},
+        {std::string(16385, 'a'), false, "is too long"},
+        {std::string(2731, '"'), false, "is too long"},  // 6 bytes each once escaped
+    };
+    for (const auto& c : cases) {
+        const char* problem = XML_TypedTextProblem(c.text.c_str(), 16384, c.multiline);
+        EXPECT_STREQ(problem, c.problem) << c.text.substr(0, 30);
     }
 }
 

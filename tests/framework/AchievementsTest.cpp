@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <lua5.1/lua.hpp>
 #include <math.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -25,6 +26,7 @@
 #include "filesystem/FileSystemService.h"
 #include "filesystem/FileSystemSetup.h"
 #include "framework/AchievementManager.h"
+#include "core/CsvRow.h"
 #include "framework/Analyst.h"
 #include "framework/AnalyticsBridge.h"
 #include "framework/LeaderboardsManager.h"
@@ -204,6 +206,64 @@ TEST_F(Achievements, AnalystLinesFromScriptsAndTheBridge) {
     EXPECT_EQ(Playlog(2), "SLOT\n");
 }
 
+// A mod's megabyte events: every line within its bound with all its fields, the playlog moved to
+// its one older file past its own bound, and the texts charged to the calling script.
+TEST_F(Achievements, AnalystLinesAndThePlaylogAreBounded) {
+    Start("ANALYST,ANALYST_LOCAL_STORE", false);
+    Analyst::RegisterScriptFunctions();
+    Analyst::Enable();
+    std::string big(1 << 20, 'm');
+    big[10] = ',', big[20] = '"', big[1000] = '\xc3', big[1001] = '\xa9';
+    for (int i = 0; i < 50; ++i) Analyst::LogEventWithKeyValue("BIG", "k", big.c_str());
+    std::string log = Playlog(0);
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 50);
+    for (size_t at = 0, end; (end = log.find('\n', at)) != std::string::npos; at = end + 1) {
+        const std::string line = log.substr(at, end - at);
+        EXPECT_LE(line.size(), Analyst::kEventTextLimit);
+        std::vector<std::string> fields;
+        ASSERT_TRUE(VQ_CsvSplitRow(line.c_str(), &fields)) << line.substr(0, 40);
+        ASSERT_EQ(fields.size(), 3u);
+        EXPECT_EQ(fields[0], "BIG");
+        EXPECT_EQ(fields[1], "k");
+        EXPECT_EQ(fields[2], big.substr(0, fields[2].size()));
+        EXPECT_GT(fields[2].size(), 900u);
+    }
+
+    // A megabyte name is cut to what the platform's hand-off takes, and the row is one it takes.
+    luatest::LogMark();
+    Analyst::LogEvent(big.c_str());
+    EXPECT_EQ(luatest::LogCount("not valid"), 0);
+    log = Playlog(0);
+    const std::string last = log.substr(log.rfind('\n', log.size() - 2) + 1);
+    std::vector<std::string> named;
+    ASSERT_TRUE(VQ_CsvSplitRow(last.substr(0, last.size() - 1).c_str(), &named));
+    ASSERT_EQ(named.size(), 1u);
+    EXPECT_LE(named[0].size(), Analyst::kNameLimit);
+
+    // Past its bound the playlog starts anew beside its one older file.
+    Analyst::SetPlaylogLimit(100000);
+    const std::string kilobyte(1000, 'k');
+    for (int i = 0; i < 250; ++i) Analyst::LogEvent(kilobyte.c_str());
+    Analyst::SetPlaylogLimit(0);
+    const std::string older = fwtest::UserPath("logs/playlog-0.old.csv");
+    ASSERT_TRUE(fwtest::HostFileExists(older));
+    EXPECT_LE(fwtest::ReadHostFile(older).size(), 100000u);
+    EXPECT_GT(fwtest::ReadHostFile(older).size(), 99000u);
+    EXPECT_LE(Playlog(0).size(), 100000u);
+    EXPECT_GT(Playlog(0).size(), 0u);
+
+    // The calling script pays for the texts it hands over: a few instructions around each event
+    // meet the budget long before a thousand 64 KB events are written.
+    std::remove(fwtest::UserPath("logs/playlog-0.csv").c_str());
+    LuaManager::SetStateLimits(64u << 20, 1000000);
+    lua_State* L = LuaManager::NewState();
+    LuaManager::ExecLuaString(L, "local s = string.rep('x', 65536) for i = 1, 1000 do Analyst_LogEvent(s) end");
+    log = Playlog(0);
+    EXPECT_GT(std::count(log.begin(), log.end(), '\n'), 0);
+    EXPECT_LT(std::count(log.begin(), log.end(), '\n'), 500);
+    LuaManager::CloseState(L);
+}
+
 TEST_F(Achievements, AnalystRecordsNothingWhenOffOrUnderAutomaticTests) {
     for (const char* features : {"ANALYST_LOCAL_STORE", "ANALYST,ANALYST_LOCAL_STORE,AUTO_TESTING_MODE"}) {
         SCOPED_TRACE(features);
@@ -256,6 +316,23 @@ TEST_F(Achievements, AnUnlockCountsOnceAndIsKeptInTheProfile) {
     ASSERT_NE(Active(), nullptr);
     EXPECT_TRUE(AchievementManager::IsAchievementUnlocked("SAVIOR"));
     EXPECT_STREQ(Active()->GetValue("ACHIEVEMENTS", "SAVIOR", "time_unlocked"), "3000000000");
+}
+
+// An unlock is on disk at once, not only when a screen next saves: a crash after it keeps it. So
+// are the rewards a screen asks to keep (ProfileManager::RequestSave), at the next frame.
+TEST_F(Achievements, AnUnlockIsSavedAtOnceAndARequestedSaveAtTheNextFrame) {
+    Start("");
+    ProfileManager::SaveAllProfiles();
+    const std::string file = fwtest::UserPath("profiles/0.xml");
+    ASSERT_TRUE(fwtest::HostFileExists(file));
+    AchievementManager::UnlockAchievement("SAVIOR");
+    EXPECT_NE(fwtest::ReadHostFile(file).find("SAVIOR"), std::string::npos);
+    Active()->SetValue("REWARDS", "credits", "value", "700");
+    ProfileManager::RequestSave();
+    // One frame's records go together.
+    EXPECT_EQ(fwtest::ReadHostFile(file).find("REWARDS"), std::string::npos);
+    ProfileManager::CheckReadyToLogIn(1.0f / 60.0f);
+    EXPECT_NE(fwtest::ReadHostFile(file).find("REWARDS"), std::string::npos);
 }
 
 TEST_F(Achievements, UnknownIdsAndMissingProfilesChangeNothing) {

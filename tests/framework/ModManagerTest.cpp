@@ -224,6 +224,48 @@ TEST_F(ModManagerTest, ApplyPutsTheLaterModFirstKeepsTheEditorFolderAndSkipsOthe
     EXPECT_EQ(SearchPaths(), (std::vector<std::string>{"docs://Kvorn Editor/", "res://"}));
 }
 
+// A mod whose mod-info.xml does not load (empty, malformed, binary, an entity bomb) is reported once, naming it
+// and why: no reader warnings besides, nothing again when the list is applied again.
+TEST_F(ModManagerTest, EachSkippedModIsReportedOnceWithItsReason) {
+    CopyMod("good");
+    const std::vector<std::pair<std::string, std::string>> bad = {
+        {"empty-info", ""},
+        {"malformed-info", "<?xml version=\"1.0\"?>\n<root>\n<array id=\"INFO\">\n<node id=\"title\" value=\"x"},
+        {"binary-info", std::string(2u << 20, '\xff')},
+        {"entity-bomb",
+         "<?xml version=\"1.0\"?>\n<!DOCTYPE b [<!ENTITY a \"aaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;\">]>\n"
+         "<root><array id=\"INFO\"><node id=\"title\" value=\"&b;&b;\"/></array></root>\n"},
+    };
+    std::vector<std::pair<std::string, std::string>> active = {{"docs://Kvorn Mods/good", "true"}};
+    for (const auto& mod : bad) {
+        fs::create_directories(mods_ + "/" + mod.first);
+        fwtest::WriteHostFile(mods_ + "/" + mod.first + "/mod-info.xml", mod.second);
+        active.push_back({"docs://Kvorn Mods/" + mod.first, "true"});
+    }
+    WriteActive(active);
+    LogMark();
+    ModManager::Init();
+    for (int round = 0; round < 2; ++round) {
+        ModManager::RefreshModList();
+        ModManager::ApplyMods();
+    }
+    const std::vector<std::string> lines = luatest::LogSince();
+    for (const auto& mod : bad) {
+        int mentions = 0, skips = 0;
+        for (const std::string& line : lines) {
+            if (line.find(mod.first) == std::string::npos) continue;
+            ++mentions;
+            if (line.find("Mod '" + mod.first + "' skipped: ") != std::string::npos) ++skips;
+        }
+        EXPECT_EQ(mentions, 1) << mod.first;
+        EXPECT_EQ(skips, 1) << mod.first;
+        const ModDescription* found = Find(("docs://Kvorn Mods/" + mod.first).c_str());
+        ASSERT_NE(found, nullptr) << mod.first;
+        EXPECT_FALSE(ModManager::IsModUsable(*found)) << mod.first;
+    }
+    EXPECT_TRUE(ModManager::IsModUsable(*Find("docs://Kvorn Mods/good")));
+}
+
 TEST_F(ModManagerTest, ScriptsRunInOrderUnderTheLimitsAndOnlyFromInsideTheMod) {
     // "a-first" and "b-second" run their Lua in list order; "loop" ends at the instruction limit
     // and the next mod still runs; linked's script leads outside and is not used.

@@ -239,6 +239,28 @@ TEST_F(ProgramTest, InitRunsItsFifteenStepsWithTheFeatureGates) {
     EXPECT_EQ(Manager::GetVideoParameters()->reference_width, 1280);
 }
 
+// Every file a mod may override is read after the mods are mounted (the timeline, the texts, the
+// progression's data); the mods' scripts run once the game's functions are registered.
+TEST_F(ProgramTest, ModsAreMountedBeforeTheirFilesAreReadAndRunAfterTheGameIsSetUp) {
+    fakes_.features = {"MODS"};
+    fakes_.mods = {{"A", true}};
+    Take();
+    EXPECT_EQ(ProgramInit(), 1);
+    std::vector<std::string> calls = Take();
+    auto at = [&](const std::string& line) { return std::find(calls.begin(), calls.end(), line) - calls.begin(); };
+    ASSERT_TRUE(Has(calls, "ModManager::MountEnabledMods"));
+    ASSERT_TRUE(Has(calls, "ModManager::RunAutoexecScripts"));
+    for (const char* read : {"LocalizationManager::Init", "ShaderEffectManager::Init",
+                             "Timeline::SetActiveTimeline timeline.xml", "MissionMedals::LoadIcons"}) {
+        if (!Has(calls, read)) continue;
+        EXPECT_LT(at("ModManager::MountEnabledMods"), at(read)) << read;
+    }
+    EXPECT_TRUE(Has(calls, "Timeline::SetActiveTimeline timeline.xml"));
+    EXPECT_LT(at("GameManager::RegisterLuaFunctions"), at("ModManager::RunAutoexecScripts"));
+    fakes_.features.clear();
+    fakes_.mods.clear();
+}
+
 TEST_F(ProgramTest, ProgramInitSavesScrambledUnlessDeveloperAndPushesBackgroundThenLoading) {
     for (int developer = 0; developer <= 1; ++developer) {
         program_->developer_mode = (uint8_t)developer;
@@ -258,6 +280,8 @@ TEST_F(ProgramTest, ProgramInitSavesScrambledUnlessDeveloperAndPushesBackgroundT
             }
         }
         EXPECT_LT(at("ProfileManager::SetListener"), at("LocalizationManager::Init"));
+        // Without mods nothing of theirs runs.
+        EXPECT_FALSE(Has(calls, "ModManager::RunAutoexecScripts"));
         EXPECT_LT(at("LocalizationManager::Init"), at("AccountManager::Init"));
         // The progression state is there before the listener that answers from it; its icons and
         // button texts follow the framework's start-up (graphics, localisation).
@@ -342,9 +366,8 @@ TEST_F(ProgramTest, ModsStartInTheirOrderAndGiveUpWaitingAfterFiftyRounds) {
         if (line.find("Enabling mod") != std::string::npos) lines.push_back(line.substr(line.find("Enabling")));
     }
     EXPECT_EQ(lines, (std::vector<std::string>{"Enabling mods..", "Enabling mod 'A'..", "Enabling mod 'B'.."}));
-    std::vector<std::string> tail(calls.end() - 3, calls.end());
-    EXPECT_EQ(tail, (std::vector<std::string>{"ModManager::MountEnabledMods", "ModManager::StoreActiveList",
-                                              "ModManager::RunAutoexecScripts"}));
+    std::vector<std::string> tail(calls.end() - 2, calls.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"ModManager::MountEnabledMods", "ModManager::StoreActiveList"}));
 }
 
 TEST_F(ProgramTest, CursorClippingFollowsEscapeAndPressesOnTheStage) {

@@ -145,7 +145,8 @@ TEST_F(HostEngine, OpenUrlRefusesOtherSchemesAndLogsInUnattendedRuns) {
     HP_SetUnattended(0);
 }
 
-TEST_F(HostEngine, AnalyticsTextsCheckedByTheirCommas) {
+// The rows the analytics log writes, quoted fields included: a name and key-value pairs.
+TEST_F(HostEngine, AnalyticsTextsCheckedAsRows) {
     struct Case {
         const char* text;
         bool valid;
@@ -158,10 +159,15 @@ TEST_F(HostEngine, AnalyticsTextsCheckedByTheirCommas) {
         {",a,b", false},
         {"A,b,", true},
         {"A,b,c,", false},
+        {"\"AUDIT,KV\",key,\"a \"\"quoted\"\", value\"", true},
+        {"AUDIT,\"k,1\",v", true},
+        {"AUDIT,\"open,v", false},
+        {"AUDIT,\"k\"x,v", false},
+        {"AUDIT,k\"x,v", false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(VQI_ExtensionHost("LogEvent", c.text), nullptr);
-        EXPECT_EQ(Count(std::string("FlurryLogEvent input '") + c.text + "' not valid."), c.valid ? 0 : 1) << c.text;
+        EXPECT_EQ(Count(std::string("AnalyticsLogEvent input '") + c.text + "' not valid."), c.valid ? 0 : 1) << c.text;
     }
 }
 

@@ -268,6 +268,40 @@ TEST_F(Notifications, BrokenFilesAreReportedOnce) {
     }
 }
 
+// A file cut short keeps the notifications before the cut; the damaged file is set aside as
+// "notifications.xml.corrupt-<time>" before the next write makes a new one.
+TEST_F(Notifications, ACutFileKeepsWhatStandsBeforeTheDamageAndIsSetAside) {
+    NotificationImplementationLinux writer;
+    writer.SetClock(FakeClock);
+    ASSERT_TRUE(writer.Initialize());
+    writer.ScheduleNotification("n1", "Come back", "Play", 5);
+    writer.ScheduleNotification("n2", std::string(300, 'x').c_str(), "Play", 9);
+    std::vector<unsigned char> whole = ReadHostFile(UserPath("notifications.xml"));
+    const std::string text(whole.begin(), whole.end());
+    const size_t cut = text.find("id=\"n2\"") + 40;
+    ASSERT_LT(cut, text.size());
+    const std::vector<unsigned char> damaged(whole.begin(), whole.begin() + (long)cut);
+    WriteHostFile(UserPath("notifications.xml"), damaged);
+
+    LogCapture log;
+    NotificationImplementationLinux notes;
+    notes.SetClock(FakeClock);
+    ASSERT_TRUE(notes.Initialize());
+    EXPECT_EQ(notes.GetCount(), 1);
+    EXPECT_EQ(notes.GetText("n1"), "Come back");
+    EXPECT_EQ(log.Count("is damaged; 1 notifications kept, the file is kept as "), 1) << log.All();
+    notes.ScheduleNotification("n3", "Later", "Play", 20);
+    std::vector<std::string> aside;
+    for (const auto& entry : std::filesystem::directory_iterator(UserPath("")))
+        if (entry.path().filename().string().rfind("notifications.xml.corrupt-", 0) == 0)
+            aside.push_back(entry.path().string());
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(ReadHostFile(aside[0]), damaged);
+    NotificationImplementationLinux again;
+    ASSERT_TRUE(again.Initialize());
+    EXPECT_EQ(again.GetCount(), 2);
+}
+
 TEST(NotificationsWithoutTheFeature, CommandsAreIgnored) {
     StartTestEngine();
     VQI_ClearServiceImplementations();

@@ -115,6 +115,22 @@ TEST_F(KvornEditMissionDetailsTest, OkAndTheBackActionBothKeepTheEdits) {
     }
 }
 
+// Text the stage file could not give back exactly is refused (with a line in the log), and the
+// field keeps what it held; quotes, ampersands and angle brackets are kept as typed.
+TEST_F(KvornEditMissionDetailsTest, TypedTextTheStageCannotKeepIsRefusedWithALine) {
+    StageMissionInfo.name = "Docks";
+    StageMissionInfo.desc = "Before";
+    Enter();
+    ScreenManager::SetCompText(screen_->GetComp("eb_Name"), "%s", "Bad\xff");
+    ScreenManager::SetCompText(screen_->GetComp("eb_Desc"), "%s", "x![CDATA[y");
+    ScreenManager::SetCompText(screen_->GetComp("eb_Location"), "%s", "<\"A\" & B> ]]>");
+    screen_->OnBackAction(2);
+    RunUntilLeft();
+    EXPECT_STREQ(StageMissionInfo.name.Get(), "Docks");
+    EXPECT_STREQ(StageMissionInfo.desc.Get(), "Before");
+    EXPECT_STREQ(StageMissionInfo.location.Get(), "<\"A\" & B> ]]>");
+}
+
 TEST_F(KvornEditMissionDetailsTest, AMissingBoxEmptiesItsField) {
     screen_->ui_set->RemoveComp(screen_->GetComp("eb_Location"));
     Enter();

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "GameScreensTestSupport.h"
+#include "screens/KvornMetagame.h"
+#include "screens/MetagameTab.h"
 #include "ui/Screen.h"
 #include "ui/ScreenManager.h"
 #include "ui/components/UIComp.h"
@@ -97,6 +99,35 @@ TEST_F(MetagameLayoutTest, TheListAndTheMapSitInTheirFieldsWherePlayersClick) {
 // The mission details' layout: the medal goals stand one under another, each name clear of the
 // others (side by side their centred names ran into each other), and the stage preview is a box of
 // its own size that draws nothing itself, with a visible colour (the plan is drawn in it).
+// After the mods are applied every screen's UI set is read again: the hub's tabs then hold the new
+// set's panels and buttons, never the old set's (the next update scaled freed panels).
+TEST_F(MetagameLayoutTest, AReloadedHubHoldsTheNewSetsPanels) {
+    for (const char* file : {"ui/KvornMetagame.lua", "ui/KvornMetagame-events.lua"}) {
+        std::ifstream in(std::string(VQ_TEST_DATA_BASE "/") + file);
+        std::stringstream text;
+        text << in.rdbuf();
+        WriteData(file, text.str());
+    }
+    ScreenManager::Init(1280, 720);
+    KvornMetagame hub;
+    ASSERT_TRUE(Screen::Preload(&hub));
+    ASSERT_EQ(hub.tabs.size(), 4u);
+    hub.SelectTab("Missions");
+    for (int round = 0; round < 2; ++round) {
+        ScreenManager::ReloadScreenUI(&hub);
+        ASSERT_NE(hub.ui_set, nullptr);
+        ASSERT_EQ(hub.tabs.size(), 4u);
+        for (MetagameTab* tab : hub.tabs) {
+            const std::string name = tab->name.Get();
+            EXPECT_EQ(tab->panel, hub.GetComp(("Tab_" + name).c_str())) << name;
+            EXPECT_EQ(tab->select_button, hub.GetComp(("SelectTab_" + name).c_str())) << name;
+            EXPECT_EQ(tab->screen, &hub) << name;
+        }
+        EXPECT_EQ(hub.current_tab, "Missions");
+        hub.OnUpdate(1.0f / 60.0f);
+    }
+}
+
 TEST_F(MetagameLayoutTest, TheMissionDetailsListTheMedalGoalsApartAndTintThePreview) {
     for (const char* file : {"ui/KvornMissionDetails.lua", "ui/KvornMissionDetails-events.lua"}) {
         std::ifstream in(std::string(VQ_TEST_DATA_BASE "/") + file);

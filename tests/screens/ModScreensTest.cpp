@@ -139,15 +139,19 @@ protected:
     std::vector<std::unique_ptr<Screen>> screens_;
 };
 
-TEST_F(ModScreensTest, TheListShowsLocalModsWithTheNoticeAtEachEntry) {
+TEST_F(ModScreensTest, TheListShowsLocalModsWithTheNoticeOnce) {
     CopyMod("good");
     for (int i = 0; i < 16; ++i) CopyMod("good", "x-copy-" + std::to_string(i));
     ScreenMods* mods = Make<ScreenMods>();
-    for (int entry = 0; entry < 2; ++entry) {
+    for (int entry = 0; entry < 3; ++entry) {
         ClearLog();
+        ShowModPopup("Before", "", nullptr, nullptr, nullptr);
         mods->OnEnter();
-        EXPECT_EQ(LastModPopupTitle(), "Mods not enabled");
-        EXPECT_EQ(LastModPopupText(), "No content service on this platform: only local mods are listed.");
+        // Said at the first entry; the next ones have nothing new to tell.
+        EXPECT_EQ(LastModPopupTitle(), entry == 0 ? "Mods not enabled" : "Before") << entry;
+        if (entry == 0) {
+            EXPECT_EQ(LastModPopupText(), "No content service on this platform: only local mods are listed.");
+        }
         mods->OnUpdate(0.1f);
     }
     ASSERT_EQ(ModManager::GetModCount(), 17);

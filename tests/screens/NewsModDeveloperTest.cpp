@@ -291,11 +291,28 @@ TEST_F(CreateModTest, ValidationLines) {
          "-Mod author name needs be longer than one character.\n"
          "-Select at least one tag to describe your mod.\n"},
         {"Fine", "My Mod", "Me", {"Tag_LEVEL"}, ""},
+        // Typed text that mod-info.xml could not give back exactly.
+        {"Fine",
+         "My\xffMod",
+         "Me\x01",
+         {"Tag_LEVEL"},
+         "-Mod title is not valid UTF-8 text.\n-Mod author name holds a control character.\n"},
     };
     for (const auto& c : cases) {
         Fields(c.folder, c.title, c.author, c.tags);
         EXPECT_EQ(create_->ValidateInput(), c.lines) << c.folder;
     }
+    // A description of 0xFF bytes, or too long once escaped, is refused with its line; lines and
+    // tabs are kept.
+    Fields("Fine", "My Mod", "Me", {"Tag_LEVEL"});
+    create_->mod.description = "A yard in spring.\xffLEVEL";
+    EXPECT_EQ(create_->ValidateInput(), "-Mod description is not valid UTF-8 text.\n");
+    create_->mod.description = std::string(3000, '"').c_str();
+    EXPECT_EQ(create_->ValidateInput(), "-Mod description is too long.\n");
+    create_->mod.description = "Two\nlines\tand a tab.";
+    EXPECT_EQ(create_->ValidateInput(), "");
+    create_->mod.tags = "LEVEL,\xff";
+    EXPECT_EQ(create_->ValidateInput(), "-Mod tags is not valid UTF-8 text.\n");
     // Refused names make nothing at all.
     Fields("../escape", "My Mod", "Me", {"Tag_LEVEL"});
     Create();

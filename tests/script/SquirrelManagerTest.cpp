@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "LuaTestSupport.h"
 #include "core/EngineFlags.h"
@@ -240,6 +242,73 @@ TEST_F(SquirrelManagerTest, AShutdownRequestStopsARunningScript) {
 
     SquirrelManager::CallFunction(vm, "Fine");
     EXPECT_EQ(Global(vm, "fine"), "1");
+}
+
+// Work charged in jumps (big arrays) moves the step count past multiples of the poll interval
+// without landing on them: the shutdown request must still stop the script, whatever the size of
+// each jump, long before the budget runs out.
+TEST_F(SquirrelManagerTest, AShutdownRequestStopsAScriptThatChargesInJumps) {
+    SquirrelManager::SetExecutionLimits(4000000, 0);
+    HSQUIRRELVM vm = SquirrelManager::CreateVM();
+    Run(vm, "grow.nut",
+        "function Grow(n) { local count = 0; while (true) { local a = array(n, 1); ++count; grown <- count; } }");
+    VQI_RequestShutdown();
+    for (int jump = 1008; jump <= 1024; ++jump) {
+        LogMark();
+        SquirrelManager::CallFunctionWithInteger(vm, "Grow", jump * 16);  // 16 elements a step
+        EXPECT_TRUE(LogContains("interrupted")) << "a jump of " << jump << " steps";
+        EXPECT_FALSE(LogContains("instruction limit reached")) << "a jump of " << jump << " steps";
+        EXPECT_LE(atoi(Global(vm, "grown").c_str()), 2) << "a jump of " << jump << " steps";
+    }
+    VQI_ClearShutdownRequest();
+    SquirrelManager::DestroyVM(vm);
+}
+
+// Resident memory of the process in bytes.
+size_t ResidentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    size_t pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * (size_t)sysconf(_SC_PAGESIZE);
+}
+
+// Small blocks the rest of the program allocates while a script runs, kept past its end.
+std::vector<void*> g_kept_blocks;
+
+size_t g_peak_resident = 0;
+
+SQInteger KeepSmallBlock(HSQUIRRELVM) {
+    g_kept_blocks.push_back(malloc(64));
+    const size_t now = ResidentBytes();
+    if (now > g_peak_resident) g_peak_resident = now;
+    return 0;
+}
+
+// A script that grows to its memory cap in big blocks, with the program's own small blocks made
+// between them: once the call is over, and again once its machine is closed, the process holds no
+// more than it did before (the freed blocks go back to the system, not only those at the end of
+// the heap).
+TEST_F(SquirrelManagerTest, ClosingAMachineReturnsItsMemory) {
+    SquirrelManager::SetExecutionLimits(INT64_C(1) << 40, 300ll * 1024 * 1024);
+    SquirrelManager::AddFunction("KeepSmallBlock", KeepSmallBlock, nullptr, "", "");
+    // As in the game after its files are read: a big block freed raises the C library's bound for
+    // blocks of their own, so the script's arrays come from the heap.
+    free(malloc(16u << 20));
+    const size_t before = ResidentBytes();
+    HSQUIRRELVM vm = SquirrelManager::CreateVM();
+    Run(vm, "hog.nut",
+        "function Hog() { local a = []; while (true) { a.append(array(100000, 1)); KeepSmallBlock(); } }");
+    g_peak_resident = 0;
+    SquirrelManager::CallFunction(vm, "Hog");
+    EXPECT_TRUE(LogContains("out of memory"));
+    EXPECT_GT(g_peak_resident, before + 150u * 1024 * 1024);  // the script did grow
+    // The call is over and the machine lives on: what the script left is collected and given back.
+    EXPECT_LT(ResidentBytes(), before + 50u * 1024 * 1024);
+    EXPECT_LT(sq_getmemoryused(vm), 16u << 20);
+    SquirrelManager::DestroyVM(vm);
+    EXPECT_LT(ResidentBytes(), before + 50u * 1024 * 1024);
+    for (void* block : g_kept_blocks) free(block);
+    g_kept_blocks.clear();
 }
 
 // A deep stack's report names the innermost and the outermost 50 frames and counts the rest, so

@@ -3,6 +3,7 @@
 #include <string.h>
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -107,17 +108,17 @@ std::vector<unsigned char> Image(int32_t count, const std::string& rest) {
 TEST_F(SimulatedCloud, DamagedAndForeignFiles) {
     std::string entry = std::string("k\0", 2) + std::string("\x01\0\0\0", 4) + "v";
     const DamagedCase cases[] = {
-        {"count -1", Image(-1, entry), 0, "Simulated cloud file damaged; 0 entries kept."},
-        {"count 2^31-1", Image(0x7FFFFFFF, entry), 1, "Simulated cloud file damaged; 1 entries kept."},
+        {"count -1", Image(-1, entry), 0, "Simulated cloud file damaged; 0 entries kept;"},
+        {"count 2^31-1", Image(0x7FFFFFFF, entry), 1, "Simulated cloud file damaged; 1 entries kept;"},
         {"length past the end", Image(1, std::string("k\0", 2) + std::string("\x10\0\0\0", 4) + "v"), 0,
-         "Simulated cloud file damaged; 0 entries kept."},
-        {"key without a zero byte", Image(1, "kkkk"), 0, "Simulated cloud file damaged; 0 entries kept."},
+         "Simulated cloud file damaged; 0 entries kept;"},
+        {"key without a zero byte", Image(1, "kkkk"), 0, "Simulated cloud file damaged; 0 entries kept;"},
         {"key of 2048 characters", Image(1, std::string(2048, 'k') + std::string("\0\x01\0\0\0v", 6)), 0,
-         "Simulated cloud file damaged; 0 entries kept."},
+         "Simulated cloud file damaged; 0 entries kept;"},
         {"count 0", Image(0, ""), 0, nullptr},
         {"foreign magic", ReadHostFile(Fixture("foreign-magic.cloud")), 0, "is not a simulated cloud file"},
         {"truncated fixture", ReadHostFile(Fixture("truncated.cloud")), 1,
-         "Simulated cloud file damaged; 1 entries kept."},
+         "Simulated cloud file damaged; 1 entries kept;"},
         {"empty file", {}, 0, "is not a simulated cloud file"},
     };
     for (const DamagedCase& c : cases) {
@@ -135,16 +136,37 @@ TEST_F(SimulatedCloud, DamagedAndForeignFiles) {
     }
 }
 
-TEST_F(SimulatedCloud, ForeignFileIsReplacedByTheFirstSetData) {
-    WriteHostFile(UserPath("simulated.cloud"), ReadHostFile(Fixture("foreign-magic.cloud")));
-    SimulatedCloudImplementation cloud;
-    cloud.Initialize();
-    EXPECT_EQ(Value(cloud, "alpha"), "<none>");
-    cloud.SetData("new", "n", 1);
-    SimulatedCloudImplementation reloaded;
-    reloaded.Initialize();
-    EXPECT_EQ(reloaded.GetEntryCount(), 1);
-    EXPECT_EQ(Value(reloaded, "new"), "n");
+// The files kept beside the store as damaged ("simulated.cloud.corrupt-<time>").
+std::vector<std::string> SetAside(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().filename().string().rfind("simulated.cloud.corrupt-", 0) == 0)
+            names.push_back(entry.path().string());
+    return names;
+}
+
+// A foreign or damaged file is set aside before anything is written over it; the entries read
+// before the damage are kept, and the first SetData writes a new file.
+TEST_F(SimulatedCloud, DamagedFilesAreSetAsideAndTheFirstSetDataWritesAnew) {
+    const std::string folder = UserPath("");
+    for (const char* fixture : {"foreign-magic.cloud", "truncated.cloud"}) {
+        SCOPED_TRACE(fixture);
+        for (const std::string& old : SetAside(folder)) std::filesystem::remove(old);
+        const std::vector<unsigned char> damaged = ReadHostFile(Fixture(fixture));
+        WriteHostFile(UserPath("simulated.cloud"), damaged);
+        SimulatedCloudImplementation cloud;
+        cloud.Initialize();
+        const int kept = cloud.GetEntryCount();
+        EXPECT_EQ(kept, strcmp(fixture, "truncated.cloud") == 0 ? 1 : 0);
+        cloud.SetData("new", "n", 1);
+        const std::vector<std::string> aside = SetAside(folder);
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(ReadHostFile(aside[0]), damaged);
+        SimulatedCloudImplementation reloaded;
+        reloaded.Initialize();
+        EXPECT_EQ(reloaded.GetEntryCount(), kept + 1);
+        EXPECT_EQ(Value(reloaded, "new"), "n");
+    }
 }
 
 TEST_F(SimulatedCloud, EveryPrefixOfTheFixtureLoads) {

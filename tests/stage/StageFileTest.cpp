@@ -85,6 +85,20 @@ TEST_F(StageFileFixture, ATwoByTwoStageWithAMarkerAndALightSavesToTheGoldenText)
     EXPECT_EQ(Build(), ReadStageFixture("golden-2x2.xml"));
 }
 
+// Texts that once changed from one save to the next (a "-0.0" among them): whatever loads is
+// written, loaded and written again to the same text.
+TEST_F(StageFileFixture, FoundTextsWriteTheSameTextTwice) {
+    for (const char* name : {"roundtrip-negative-zero.xml"}) {
+        std::string found = ReadStageFixture(name);
+        ASSERT_FALSE(found.empty()) << name;
+        ASSERT_TRUE(LoadText(found)) << name;
+        std::string first = Build();
+        ASSERT_TRUE(LoadText(first)) << name;
+        std::string second = Build();
+        EXPECT_EQ(second, first) << name;
+    }
+}
+
 TEST_F(StageFileFixture, TheSampleStageWritesTheSameTextTwice) {
     std::string sample = ReadStageFixture("roundtrip.xml");
     ASSERT_FALSE(sample.empty());

@@ -110,6 +110,43 @@ TEST_F(ControlSettingsTest, KeysTextsLoadOnlyTheirNumbers) {
     EXPECT_EQ(Codes(CONTROL_MELEE, CONTROL_DEVICE_KEYBOARD), (std::vector<int>{32}));
 }
 
+// Every binding of every list, as text.
+std::string AllBindings() {
+    std::string all;
+    for (int a = 0; a < CONTROL_ACTION_COUNT; ++a)
+        for (int d = 0; d < CONTROL_DEVICE_KINDS; ++d)
+            for (int list = 0; list < 4; ++list) {
+                const nArray<int>& codes = ControlSettings::Get().GetCodes(a, d, list);
+                for (int i = 0; i < codes.Count(); ++i) all += std::to_string(codes[i]) + ",";
+                all += ";";
+            }
+    return all;
+}
+
+// Whatever "KEYS" text was loaded, the bindings saved from it load back as they were: a pad's
+// numbers past its own buttons are not read (they would fall off the last pads' lists), and a long
+// list is saved whole.
+TEST_F(ControlSettingsTest, SavedBindingsLoadBackAsTheyWere) {
+    std::string many = "1,";
+    for (int i = 0; i < 400; ++i) many += std::to_string(100 + i) + ",";
+    for (const std::string& text : {std::string("1112,,0,1,,0,"), std::string("70,2"), std::string("63,1"), many}) {
+        settings().Reset();
+        VQI_ResetUIGameHookReports();
+        for (int a = 0; a < CONTROL_ACTION_COUNT; ++a)
+            for (int d = 0; d < CONTROL_DEVICE_KINDS; ++d)
+                VQI_UISetProfileValue("KEYS", ControlSettings::GetActionName(a), ControlSettings::GetDeviceName(d),
+                                      text.c_str());
+        settings().Init(4);
+        settings().Save();
+        ASSERT_NE(Stored("deadzone", "value"), "(none)") << text.substr(0, 20);
+        const std::string saved = AllBindings();
+        settings().Load();
+        EXPECT_TRUE(AllBindings() == saved) << text.substr(0, 20);
+    }
+    EXPECT_EQ(Codes(CONTROL_FIRE, CONTROL_DEVICE_KEYBOARD).size(), 401u);
+    EXPECT_EQ(Codes(CONTROL_FIRE, CONTROL_DEVICE_GAMEPAD, 3), (std::vector<int>{801 + 192}));
+}
+
 TEST_F(ControlSettingsTest, DeadZonesThatAreNotAFractionReadTheDefault) {
     settings().Init(4);
     for (const char* text : {"nan", "inf", "-0.5", "7", "x"}) {

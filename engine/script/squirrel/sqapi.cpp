@@ -784,3 +784,5 @@ SQInteger sq_objtointeger(const HSQOBJECT* o) { return isNumber(*o) ? numToInt(*
 SQFloat sq_objtofloat(const HSQOBJECT* o) { return isNumber(*o) ? numToFloat(*o) : 0; }
 
 SQInteger sq_collectgarbage(HSQUIRRELVM v) { return sqCollect(v->ss); }
+
+SQUnsignedInteger sq_getmemoryused(HSQUIRRELVM v) { return (SQUnsignedInteger)v->ss->bytes; }

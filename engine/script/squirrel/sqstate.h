@@ -150,12 +150,19 @@ std::string typeMaskText(SQInteger mask);  // "integer|float" for a parameter ty
 // Steps between two questions to the interrupt poll (a power of two).
 const int64_t kInterruptPollSteps = 1024;
 
-// The step bound's slow path: true when the budget is spent or the poll asks the script to stop,
-// with the error raised. An interrupt holds until the next limits are set: the bound drops to one
-// step so that every later step fails too, and no try/catch can swallow it.
-inline bool sqStepStops(SQVM* v) {
+// Whether the step count moved past a multiple of the poll interval. Work charged outside the
+// dispatch loop moves the count in jumps: a poll asked only on an exact multiple would be skipped.
+inline bool sqCrossedPoll(int64_t before, int64_t after) {
+    return before / kInterruptPollSteps != after / kInterruptPollSteps;
+}
+
+// The step bound's slow path, after the count moved on from `before`: true when the budget is
+// spent or the poll asks the script to stop, with the error raised. An interrupt holds until the
+// next limits are set: the bound drops to one step so that every later step fails too, and no
+// try/catch can swallow it.
+inline bool sqStepStops(SQVM* v, int64_t before) {
     SQSharedState* ss = v->ss;
-    if (!ss->interrupted && ss->interruptPoll && (ss->steps & (kInterruptPollSteps - 1)) == 0 && ss->interruptPoll()) {
+    if (!ss->interrupted && ss->interruptPoll && sqCrossedPoll(before, ss->steps) && ss->interruptPoll()) {
         ss->interrupted = true;
         ss->stepLimit = 1;
     }
@@ -165,12 +172,14 @@ inline bool sqStepStops(SQVM* v) {
 }
 
 // Charges work done outside the dispatch loop (long strings, big containers, regex backtracking)
-// to the step budget, 64 units per step; false with an error raised once the budget is spent.
+// to the step budget, 64 units per step; false with an error raised once the budget is spent or
+// the poll, asked whenever the charge crosses a multiple of its interval, says stop.
 inline bool sqCharge(SQVM* v, size_t work) {
     SQSharedState* ss = v->ss;
     if (!ss->stepLimit) return true;
+    const int64_t before = ss->steps;
     ss->steps += (int64_t)(work >> 6);
-    if (ss->steps > ss->stepLimit) return vmError(v, ss->interrupted ? "interrupted" : "instruction limit reached");
+    if (ss->steps > ss->stepLimit || sqCrossedPoll(before, ss->steps)) return !sqStepStops(v, before);
     return true;
 }
 

@@ -396,7 +396,7 @@ static bool execute(SQVM* v, bool raiseerror, Value& result, SQInteger entryFram
 #define STEP()                                                                                                \
     do {                                                                                                      \
         if (ss->stepLimit && (++ss->steps > ss->stepLimit || (ss->steps & (kInterruptPollSteps - 1)) == 0)) { \
-            if (sqStepStops(v)) FAIL();                                                                       \
+            if (sqStepStops(v, ss->steps - 1)) FAIL();                                                        \
         }                                                                                                     \
     } while (0)
 #define RESETTOP() (v->top = base + cl->proto->stacksize)

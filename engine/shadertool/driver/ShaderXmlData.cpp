@@ -35,7 +35,7 @@ EngineDMDatabase* LoadFromMemory(const char* text, int32_t length, nString* erro
     EngineDMDatabase* database = new EngineDMDatabase();
     char reports[2048];
     reports[0] = 0;
-    vq_data_report_collector_t collector = {reports, sizeof(reports), 0};
+    vq_data_report_collector_t collector = {reports, sizeof(reports), 0, 0};
     vq_data_report_collector_t* previous = VQ_Data_SetReportCollector(&collector);
     int loaded = database->LoadFromMemory(text, (size_t)length);
     VQ_Data_SetReportCollector(previous);

@@ -1,6 +1,7 @@
 // The create-mod screen's fields and tags from the input through ValidateInput and CreateModBase.
 // docs:// lies on a tmpfs folder (/dev/shm: the files stay in memory and go after each input).
-// Refused fields make nothing at all; accepted ones make exactly one folder directly in the mods
+// Refused fields (too short, or text mod-info.xml could not give back exactly: not UTF-8, control
+// characters, too long) make nothing at all; accepted ones make exactly one folder directly in the mods
 // folder, holding the three files, whose mod-info.xml reads back the fields as given; a second
 // creation is refused with the existence lines and changes nothing.
 //
@@ -21,6 +22,7 @@
 #include "../../framework/FrameworkTestSupport.h"
 #include "core/EngineFlags.h"
 #include "data/DataManager.h"
+#include "data/XMLTextEscape.h"
 #include "filesystem/FileSystemService.h"
 #include "filesystem/FileSystemSetup.h"
 #include "screens/MetagameServices.h"
@@ -139,8 +141,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (expected_tags != screen.mod.tags.Get()) Fail("the tags read", screen.mod.tags.Get());
 
     const std::string folder_name = screen.mod.source_path.Get();
+    // A typed field that mod-info.xml could not give back exactly is refused with its line.
+    bool typed_ok = true;
+    for (const char* text : {screen.mod.title.Get(), screen.mod.author.Get(), screen.mod.tags.Get()})
+        typed_ok = typed_ok && !XML_TypedTextProblem(text, ScreenCreateMod::kTypedTextLimit, false);
+    typed_ok = typed_ok && !XML_TypedTextProblem(screen.mod.description.Get(), ScreenCreateMod::kTypedTextLimit, true);
     const bool acceptable = ScreenCreateMod::FolderNameAllowed(folder_name.c_str()) && screen.mod.title.Length() >= 2 &&
-                            screen.mod.author.Length() >= 2 && !screen.mod.tags.IsEmpty();
+                            screen.mod.author.Length() >= 2 && !screen.mod.tags.IsEmpty() && typed_ok;
     const std::string errors = screen.ValidateInput();
     if (errors.empty() != acceptable) Fail("the validation's lines", errors);
     for (size_t at = 0; at < errors.size(); at = errors.find('\n', at) + 1)

@@ -237,6 +237,9 @@ SQFloat sq_objtofloat(const HSQOBJECT* o);
 
 /* garbage collection */
 SQInteger sq_collectgarbage(HSQUIRRELVM v);
+/* Our extension: the bytes the machine's live objects hold (approximate; garbage not yet collected
+   counts until it is). */
+SQUnsignedInteger sq_getmemoryused(HSQUIRRELVM v);
 
 /* Our extension: bounds for running untrusted text. maxsteps bounds the backward jumps and calls
    made from now on (0 = no bound; each call of this function starts the count again); work in
