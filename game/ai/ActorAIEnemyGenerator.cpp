@@ -97,6 +97,11 @@ void ActorAIEnemyGenerator::OnGameStart(Actor* actor) {
     s->spawn_type = nullptr;
     if (DeviceParameters::IsAcceptableDataPath(type, ".xml")) {
         s->spawn_type = ActorType::Get(type, 1);
+        if (DeviceParameters::IsSpawnerType(s->spawn_type)) {
+            DeviceParameters::ReportDevice(actor, "EnemyGenerator",
+                                           "actor_to_spawn '%.100s' is itself a spawner; refused.", type);
+            s->spawn_type = nullptr;
+        }
     } else {
         static std::atomic<bool> reported{false};
         if (!reported.exchange(true)) VQ_Log(1, "EnemyGenerator: actor_to_spawn '%.100s' refused.", type ? type : "");

@@ -1,9 +1,15 @@
 #include "ai/DeviceParameters.h"
 
+#include <atomic>
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "actors/Actor.h"
+#include "actors/ActorAI.h"
+#include "actors/ActorType.h"
 #include "core/Log.h"
 #include "stage/KeyValue.h"
 #include "stage/KeyValueStore.h"
@@ -78,6 +84,30 @@ double ReadCommandNumber(const char* text) {
     const double value = strtod(text, &end);
     if (end == text || !std::isfinite(value) || !std::isfinite((float)value)) return 0.0;
     return value;
+}
+
+bool IsSpawnerType(const ActorType* type) {
+    const ActorAI* ai = type ? type->parameters.ai : nullptr;
+    return ai && (ai->name == "EnemyGenerator" || ai->name == "TrafficSpawner");
+}
+
+void ReportDevice(const Actor* device, const char* prefix, const char* format, ...) {
+    // Bounds a hostile stage of thousands of broken devices; ordinary faults stay far below.
+    static const int kMaxReports = 200;
+    static std::atomic<int> s_reports{0};
+    const int n = s_reports.fetch_add(1);
+    if (n > kMaxReports) return;
+    if (n == kMaxReports) {
+        VQ_Log(1, "%s: more devices with faults; no more are reported.", prefix ? prefix : "Device");
+        return;
+    }
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    VQ_Log(1, "%s '%.100s' (%d): %s", prefix ? prefix : "Device", device ? device->id.Get() : "",
+           device ? device->reference_number : 0, text);
 }
 
 }  // namespace DeviceParameters

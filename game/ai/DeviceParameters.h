@@ -2,6 +2,8 @@
 // The parameters of placed devices: declared in CreateState with their defaults and the saved flag
 // (the stage editor shows them and stage files keep them) unless the actor already has them, and
 // read at game start. Commands' values are read strictly.
+class Actor;
+class ActorType;
 class KeyValueStore;
 
 namespace DeviceParameters {
@@ -23,4 +25,11 @@ bool ParseCommandValue(const char* text, float* out);
 // A command value read as a double ("7.9", "-1e3"); null, unreadable text and values that are not
 // finite as floats ("nan", "1e99") give 0.
 double ReadCommandNumber(const char* text);
+// True when actors of the type spawn actors themselves (an enemy generator, a traffic spawner): a
+// spawner spawning spawners doubles without end, so spawners refuse such types.
+bool IsSpawnerType(const ActorType* type);
+// One line about one placed device: "<prefix> '<id>' (<reference>): <text>". Each device reports its
+// own fault (one broken device never hides the next); past 200 lines a run reports no more devices.
+void ReportDevice(const Actor* device, const char* prefix, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
 }  // namespace DeviceParameters

@@ -698,6 +698,32 @@ TEST_F(Generators, BadSpawnTypesAndLimits) {
     }
 }
 
+TEST_F(Generators, SpawnTypesThatSpawnThemselvesAreRefusedWithOneReportPerGenerator) {
+    // A generator spawning generators (itself or another kind of spawner) would double without end.
+    const char* kReport = "is itself a spawner; refused.";
+    WriteType("actors/t-traffic.xml", "ai=\"TrafficSpawner\" renderer=\"Default\" hit_points=\"10\"");
+    if (!ActorAI::FindByName("TrafficSpawner")) ActorAI::Register(CreateBehaviourAI("TrafficSpawner"));
+    const int before = CountLogLines(kReport);
+    std::vector<Actor*> generators;
+    for (const char* type : {"actors/t-generator.xml", "actors/t-traffic.xml", "actors/t-generator.xml"}) {
+        Actor* g = Spawn("actors/t-generator.xml", 300.0f, 300.0f);
+        g->key_values->SetString("actor_to_spawn", type);
+        g->key_values->SetFloat("spawn_interval", 0.0f);
+        Start(g);
+        generators.push_back(g);
+    }
+    EXPECT_EQ(CountLogLines(kReport), before + 3) << "one report for each generator";
+    const int actors = stage->GetNumberOfActors();
+    for (int i = 0; i < 60; ++i)
+        for (Actor* g : generators) Step(g);
+    for (Actor* g : generators) {
+        EXPECT_EQ(State(g)->spawn_type, nullptr);
+        EXPECT_EQ(State(g)->total_spawns, 0);
+    }
+    EXPECT_EQ(stage->GetNumberOfActors(), actors);
+    EXPECT_EQ(CountLogLines(kReport), before + 3);
+}
+
 // Counts the references the prototypes hold on the audio service's sounds.
 int s_heldSounds = 0;
 vq_sound_t s_loadedSounds[8];
