@@ -17,9 +17,12 @@ int ReadInteger(const KeyValueStore* store, const char* name, int fallback);
 // A data file named by stage or mod data: a relative path inside the packages ending in the
 // extension (".xml"; null for any), without a scheme, drive, absolute start, ".." or control bytes.
 bool IsAcceptableDataPath(const char* path, const char* extension);
-// The float of that name; NaN or infinite takes the default, reported once per device kind (the
-// `reported` flag belongs to the caller).
-float ReadFiniteFloat(const KeyValueStore* store, const char* name, float fallback, bool* reported);
+// The float of that name; NaN or infinite takes the default, reported for that device.
+float ReadFiniteFloat(const Actor* device, const KeyValueStore* store, const char* name, float fallback);
+// The float of that name held within [low, high]: NaN or infinite takes the default, a value outside
+// is clamped to the nearer end; either reported for that device.
+float ReadFloatInRange(const Actor* device, const KeyValueStore* store, const char* name, float fallback, float low,
+                       float high);
 // A command value that is a whole finite number ("1", "-1", "0.5"); false for null, "", "nan", "abc".
 bool ParseCommandValue(const char* text, float* out);
 // A command value read as a double ("7.9", "-1e3"); null, unreadable text and values that are not
@@ -29,7 +32,7 @@ double ReadCommandNumber(const char* text);
 // spawner spawning spawners doubles without end, so spawners refuse such types.
 bool IsSpawnerType(const ActorType* type);
 // One line about one placed device: "<prefix> '<id>' (<reference>): <text>". Each device reports its
-// own fault (one broken device never hides the next); past 200 lines a run reports no more devices.
+// own fault (one broken device never hides the next); past 1000 lines a run reports no more devices.
 void ReportDevice(const Actor* device, const char* prefix, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
 }  // namespace DeviceParameters

@@ -263,22 +263,50 @@ TEST_F(LogicDevices, TimerWithNoCountdownSignalsEveryUpdate) {
     EXPECT_EQ(Signals(), 1);
 }
 
-TEST_F(LogicDevices, TimerTimesThatAreNotFiniteTakeTheirDefaults) {
+TEST_F(LogicDevices, TimerTimesOutsideTheirRangeAreClampedWithAReportForEachTimer) {
+    // Not finite takes the default, negative reads as 0, past a day as a day: each timer reports its
+    // own faults (one timer's report never hides the next's).
     struct Row {
         float countdown;
         float pre;
         float expected;
-    } rows[] = {{NAN, 0.0f, 5.0f}, {INFINITY, 1.0f, 6.0f}, {2.0f, NAN, 2.0f}, {1e30f, 1e30f, 2e30f}};
+        int reports;
+    } rows[] = {{NAN, 0.0f, 5.0f, 1},         {INFINITY, 1.0f, 6.0f, 1},     {2.0f, NAN, 2.0f, 1},
+                {1e30f, 1e30f, 172800.0f, 2}, {-3.0f, 0.0f, 0.0f, 1},        {5.0f, -3.0f, 5.0f, 1},
+                {NAN, NAN, 5.0f, 2},          {86400.0f, 0.0f, 86400.0f, 0}, {4.0f, 1.0f, 5.0f, 0}};
     for (const Row& row : rows) {
         Actor* timer = Device("Timer");
         timer->key_values->SetFloat("countdown_timer", row.countdown);
         timer->key_values->SetFloat("pre_countdown_timer", row.pre);
+        const int before = CountLogLines("): parameter '");
         Start(timer);
         EXPECT_FLOAT_EQ(ActorAITimer::StateOf(timer)->timeLeft, row.expected) << row.countdown << " " << row.pre;
+        EXPECT_EQ(CountLogLines("): parameter '"), before + row.reports) << row.countdown << " " << row.pre;
         Hack(timer);
         Step(timer, 3);
         EXPECT_TRUE(std::isfinite(ActorAITimer::StateOf(timer)->timeLeft));
     }
+}
+
+TEST_F(LogicDevices, ChargeRadiiWiderThanAThousandAreClampedWithAReportForEachCharge) {
+    const struct {
+        float radius;
+        float used;
+        int reports;
+    } rows[] = {{1e30f, 1000.0f, 1}, {1e30f, 1000.0f, 1}, {NAN, 200.0f, 1}, {1000.0f, 1000.0f, 0}};
+    for (const auto& row : rows) {
+        Actor* charge = Device("LogicExplosive", 900, 900, false);
+        charge->key_values->SetFloat("radius", row.radius);
+        const int before = CountLogLines("LogicExplosive '' (");
+        Start(charge);
+        EXPECT_EQ(ActorAILogicExplosive::StateOf(charge)->radius, row.used) << row.radius;
+        EXPECT_EQ(CountLogLines("LogicExplosive '' ("), before + row.reports) << row.radius;
+        Hack(charge);
+        Step(charge, 40);
+    }
+    const std::vector<WorldEvent> blasts = Events("blast");
+    ASSERT_EQ(blasts.size(), 4u);
+    for (const WorldEvent& blast : blasts) EXPECT_LE(blast.radius, 1000.0f);
 }
 
 // ---- the stopwatch ----
