@@ -246,7 +246,7 @@ int32_t KvornMetaState::GetAbilityUpgradeCost(const char* id) const {
 
 WeaponType* KvornMetaState::GetEquippedWeapon() const {
     const char* id = Get("KVORN", "equipped_weapon", "value");
-    return id && *id ? WeaponType::Get(id) : nullptr;
+    return id && *id ? WeaponType::Find(id) : nullptr;
 }
 
 void KvornMetaState::SetEquippedWeapon(const char* id) { Set("KVORN", "equipped_weapon", "value", id); }
