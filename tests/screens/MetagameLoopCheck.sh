@@ -6,7 +6,7 @@
 # its bubbles name, the hero's trace guiding the walks), the story after it goes on to the metagame
 # by itself, whose Missions tab opens the drill (m1), whose details screen starts it; the drill is
 # won the same way, the results count up, and Continue brings the metagame back (in the first run
-# then each of its tabs); no line says something "waits for its subsystem". Every speech asked for plays within 3 s, and a second run of the
+# then each of its tabs); no line says something "waits for its subsystem" or reads a picture twice. Every speech asked for plays within 3 s, and a second run of the
 # loop under the same seed logs the same speeches, variants included. The profile then holds the
 # drill's three medals, its win and best time, the credits of a new profile (500) plus the medals'
 # 700 and the intro as shown; the window shows the metagame's map. The first run, in the language
@@ -128,12 +128,14 @@ if grep -q "Missing text '" "$log"; then
     grep "Missing text '" "$log" | sed 's/^/  /'
     status=1
 fi
-# Every service the loop reaches is the real one: no stand-in answers.
-if grep -q "waits for its subsystem" "$log"; then
-    echo "stand-ins answered in the loop:"
-    grep "waits for its subsystem" "$log" | sort -u | sed 's/^/  /'
-    status=1
-fi
+# Every service the loop reaches is the real one: no stand-in answers; no picture is read twice.
+for text in "waits for its subsystem" "bitmap is already loaded in renderer"; do
+    if grep -q "$text" "$log"; then
+        echo "the loop logged \"$text\":"
+        grep "$text" "$log" | sed 's/^[0-9]*: \[[0-9:.]*\] //' | sort -u | sed 's/^/  /'
+        status=1
+    fi
+done
 if [ "${lang%%_*}" != en ] && grep -q "Language file not found" "$log"; then
     echo "$lang: the language file was not found"
     status=1

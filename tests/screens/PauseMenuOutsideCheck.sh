@@ -90,7 +90,8 @@ run="$work/run"
 mkdir -p "$run"
 xvfb-run -a -s "-screen 0 1280x720x24" sh "$0" "$kvorn" --drive "$run" || { tail -n 30 "$run/game.txt"; exit 1; }
 status=0
-for text in "Unknown Property" "Unable to call" "screen not found" "waits for its subsystem"; do
+for text in "Unknown Property" "Unable to call" "screen not found" "waits for its subsystem" \
+    "bitmap is already loaded in renderer"; do
     if grep -rh "$text" "$run/game.txt" "$run/game" 2>/dev/null | head -n 3 | grep .; then
         echo "the log has \"$text\""
         status=1
