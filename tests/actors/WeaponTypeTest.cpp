@@ -189,6 +189,9 @@ TEST_F(WeaponTypeTest, UnknownNamesFromActorTypesAndAbilitiesAreLookedUpNotCache
     }
     EXPECT_EQ(WeaponType::GetNumberOfWeaponTypes(), count);
     EXPECT_EQ(log.Count("is not a weapon file; the actor is unarmed."), 10) << log.All();
+    // A name asked for again and again (a goal's weapon every frame) is reported once.
+    for (int i = 0; i < 100; ++i) EXPECT_EQ(WeaponType::Find("weapons/nothing-7.xml"), nullptr);
+    EXPECT_EQ(log.Count("WeaponType: 'weapons/nothing-7.xml' is not a weapon file."), 1) << log.All();
     Write("actors/armed.xml", ActorFile("renderer=\"Default\" ai=\"Bullet\" weapon=\"weapons/rifle.xml\""));
     EXPECT_EQ(ActorType::Get("actors/armed.xml", 1)->parameters.weapon, WeaponType::Get("weapons/rifle.xml"));
 }
