@@ -235,14 +235,26 @@ void ControlSettings::SetDefaultBindings(int action) {
     }
 }
 
+bool ControlSettings::FindUnboundRequiredAction(int* action, int* device) {
+    if (bindings.IsEmpty()) return false;
+    const struct {
+        const nArray<int>* required;
+        int device;
+    } lists[] = {{&keyboard_required_actions, CONTROL_DEVICE_KEYBOARD},
+                 {&gamepad_required_actions, CONTROL_DEVICE_GAMEPAD}};
+    for (const auto& list : lists) {
+        for (int i = 0; i < list.required->Count(); ++i) {
+            if (!List((*list.required)[i], list.device, 0).IsEmpty()) continue;
+            if (action) *action = (*list.required)[i];
+            if (device) *device = list.device;
+            return true;
+        }
+    }
+    return false;
+}
+
 void ControlSettings::Save() {
-    if (bindings.IsEmpty()) return;
-    for (int i = 0; i < keyboard_required_actions.Count(); ++i) {
-        if (List(keyboard_required_actions[i], CONTROL_DEVICE_KEYBOARD, 0).IsEmpty()) return;
-    }
-    for (int i = 0; i < gamepad_required_actions.Count(); ++i) {
-        if (List(gamepad_required_actions[i], CONTROL_DEVICE_GAMEPAD, 0).IsEmpty()) return;
-    }
+    if (bindings.IsEmpty() || FindUnboundRequiredAction(nullptr, nullptr)) return;
     for (int a = 0; a < CONTROL_ACTION_COUNT; ++a) SaveBinding(a);
     char text[32];
     snprintf(text, sizeof text, "%.5f", deadzone);

@@ -46,7 +46,12 @@ public:
 
     void Init(int player_count);
     void Load();
+    // Writes the bindings and dead zone to the profile, unless a required action has no binding: then
+    // nothing is written (an incomplete set would leave the game unplayable).
     void Save();
+    // The first required action without a binding and its device (keyboard actions first): true when
+    // there is one, so that Save would write nothing.
+    bool FindUnboundRequiredAction(int* action, int* device);
     void SetAllDefaultBindings();
     void SetDefaultBindings(int action);
     bool Bind(int device, int action, int code);

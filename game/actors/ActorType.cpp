@@ -317,7 +317,13 @@ void ActorType::ReadDefinition(DMDatabase* database) {
     physicsMaterial = PhysicsMaterial::Get(node->GetValue("physics_material"));
 
     ActorParameters& p = parameters;
-    if (const char* weaponName = node->GetValue("weapon")) p.weapon = WeaponType::Get(weaponName);
+    if (const char* weaponName = node->GetValue("weapon")) {
+        // A name that is no weapon file is looked up, never cached: data cannot grow the cache.
+        p.weapon = *weaponName ? WeaponType::Find(weaponName) : nullptr;
+        if (*weaponName && !p.weapon)
+            VQ_Log(1, "Actor type '%s': weapon '%.100s' is not a weapon file; the actor is unarmed.", typeName,
+                   weaponName);
+    }
     p.ai = ActorAI::GetByName(node->GetValue("ai"));
     p.flags = ParseActorFlags(node->GetValue("additional_flags"));
     p.hit_points = ReadNumber(node, "hit_points", 1.0f, typeName);

@@ -99,7 +99,7 @@ public:
 
     WeaponType* Weapon(const char* key) const {
         const char* text = Text(key);
-        return text && *text ? WeaponType::Get(text) : nullptr;
+        return text && *text ? WeaponType::Find(text) : nullptr;
     }
 
 private:

@@ -10,6 +10,55 @@
 
 namespace {
 ActorAILogicComponent::SignalWatcher s_signalWatcher = nullptr;
+
+// Enough for any chain a designer wires; a longer one forgets its oldest origins.
+const int kMaxHeardOrigins = 64;
+
+bool Contains(const nArray<int32_t>& list, int32_t value) {
+    for (int i = 0; i < list.Count(); ++i)
+        if (list[i] == value) return true;
+    return false;
+}
+
+// The sender and the devices whose signals it heard within the last step: the origins of the signal
+// it sends now. Older entries are forgotten.
+void CollectOrigins(Actor* actor, LogicState* state, nArray<int32_t>* origins) {
+    origins->Add(actor->serial_number);
+    const int32_t step = actor->stage->step_counter;
+    for (int i = state->heardOrigins.Count() - 1; i >= 0; --i) {
+        const LogicState::HeardOrigin& heard = state->heardOrigins[i];
+        if (step - heard.step > 1 || heard.step > step) {
+            state->heardOrigins.RemoveAt(i);
+        } else if (!Contains(*origins, heard.serial)) {
+            origins->Add(heard.serial);
+        }
+    }
+}
+
+// The target hears of the signal's origins, stamped with this step.
+void PassOrigins(LogicState* target, const nArray<int32_t>& origins, int32_t step) {
+    for (int i = 0; i < origins.Count(); ++i) {
+        bool known = false;
+        for (int k = 0; k < target->heardOrigins.Count(); ++k) {
+            if (target->heardOrigins[k].serial != origins[i]) continue;
+            target->heardOrigins[k].step = step;
+            known = true;
+            break;
+        }
+        if (known) continue;
+        if (target->heardOrigins.Count() >= kMaxHeardOrigins) target->heardOrigins.RemoveAt(0);
+        target->heardOrigins.Add(LogicState::HeardOrigin{origins[i], step});
+    }
+}
+
+void ReportCycle(Actor* sender, Actor* target, LogicState* targetState) {
+    if (Contains(targetState->cyclesReported, sender->serial_number)) return;
+    targetState->cyclesReported.Add(sender->serial_number);
+    VQ_Log(1,
+           "Logic device '%s' (%d) signals '%s' (%d), whose own signal led to it within one step; the signal is "
+           "dropped.",
+           sender->id.Get(), sender->reference_number, target->id.Get(), target->reference_number);
+}
 }  // namespace
 
 void ActorAILogicComponent::SetSignalWatcher(SignalWatcher watcher) { s_signalWatcher = watcher; }
@@ -93,15 +142,24 @@ void ActorAILogicComponent::SendSignal(Actor* actor, float value) {
     }
     char text[32];
     snprintf(text, sizeof text, "%.9g", value == 0.0f ? (double)actor->serial_number : (double)value);
+    Stage* stage = actor->stage;
+    // Cycles are told apart by the stage's steps; a device outside a stage has none.
+    nArray<int32_t> origins;
+    if (stage) CollectOrigins(actor, state, &origins);
     // A command may delete actors: each link is resolved when its turn comes.
     for (int i = 0; i < state->linkedActors.Count(); ++i) {
         Actor* target = state->linkedActors[i].Get();
         if (!target || target->serial_number == 0 || !(target->hitPoints > 0.0f) || !target->parameters.ai) continue;
+        LogicState* targetState = stage ? GetState(target) : nullptr;
+        if (targetState && Contains(origins, target->serial_number)) {
+            ReportCycle(actor, target, targetState);
+            continue;
+        }
+        if (targetState) PassOrigins(targetState, origins, stage->step_counter);
         if (s_signalWatcher) s_signalWatcher(actor, target, "hack", text);
         target->parameters.ai->OnCommand(target, "hack", text);
         if (!GetState(actor)) return;
     }
-    Stage* stage = actor->stage;
     for (int i = 0; i < state->linkedObjects.Count(); ++i) {
         StageObject* object = state->linkedObjects[i].Get();
         if (!object) continue;

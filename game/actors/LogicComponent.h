@@ -23,6 +23,15 @@ public:
     uint8_t strikeMarkers = 0;
     uint8_t countdownRing = 0;
     float radius = 0.0f;
+    // The devices whose signals led to this one's within the last step (their serials and the step
+    // each was heard): a signal going back to one of them has come round a cycle.
+    struct HeardOrigin {
+        int32_t serial;
+        int32_t step;
+    };
+    nArray<HeardOrigin> heardOrigins;
+    // The senders whose signals coming round to this device were reported (one report per cycle).
+    nArray<int32_t> cyclesReported;
 };
 
 class ActorAILogicComponent : public ActorAI {
@@ -40,7 +49,9 @@ public:
     void ReadCommonParameters(Actor* actor);
     // From Update: counts the delayed signals down, sending those that expire (last added first).
     void UpdateSignals(Actor* actor, float dt);
-    // Signals every live link; a one-timer signals once. A value of 0 sends the sender's serial.
+    // Signals every live link; a one-timer signals once. A value of 0 sends the sender's serial. A
+    // signal that would come back within one step to a device whose own signal led to it (a cycle of
+    // devices linked to each other) is dropped, reported once per cycle.
     void SendSignal(Actor* actor, float value);
     // Appends a delayed signal.
     void AddDelayedSignal(Actor* actor, float seconds);

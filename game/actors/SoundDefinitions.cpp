@@ -134,9 +134,16 @@ bool Contains(const nArray<vq_sound_t*>& list, const vq_sound_t* sound) {
     return false;
 }
 
-// Every file of the pattern's directory whose path holds the fragment after the pattern's last
+bool IsSoundFile(const char* path) {
+    const char* dot = strrchr(path, '.');
+    return dot && !strchr(dot, '/') &&
+           (strcmp(dot, ".wav") == 0 || strcmp(dot, ".ogg") == 0 || strcmp(dot, ".mp3") == 0);
+}
+
+// Every sound file of the pattern's directory whose path holds the fragment after the pattern's last
 // '/': got from the cache and appended to the list (or only got, without a list). One entry per
-// sound name, so a sound shipped in two formats is not twice as likely.
+// sound name, so a sound shipped in two formats is not twice as likely. A pattern naming a folder
+// (nothing after its last '/') or matching no sound file is skipped with one report.
 void AddPatternSounds(const char* pattern, nArray<vq_sound_t*>* list) {
     if (!pattern || !*pattern) return;
     // Mods override the file: a pattern must not make the game fetch from another machine.
@@ -145,19 +152,25 @@ void AddPatternSounds(const char* pattern, nArray<vq_sound_t*>* list) {
         return;
     }
     const char* slash = strrchr(pattern, '/');
+    const char* fragment = slash ? slash + 1 : pattern;
+    if (!*fragment) {
+        VQ_Log(1, "Sound pattern '%.200s' names a folder, not sound files; skipped.", pattern);
+        return;
+    }
     // The listing names its files after the folder as given: with its '/'.
     nString directory = slash ? PathGetDirectory(pattern) : nString("");
     if (!directory.IsEmpty()) directory.Append("/");
-    const char* fragment = slash ? slash + 1 : pattern;
     vq_string_list_t* files = VQ_FileSystem_FindFiles(directory.Get(), "*.*", 0);
-    if (!files) return;
-    for (int i = 0; i < files->count; ++i) {
+    int matched = 0;
+    for (int i = 0; files && i < files->count; ++i) {
         const char* path = files->items[i];
-        if (!path || !strstr(path, fragment)) continue;
+        if (!path || !strstr(path, fragment) || !IsSoundFile(path)) continue;
+        ++matched;
         vq_sound_t* sound = World_GetSound(SoundName(path).Get());
         if (sound && list && !Contains(*list, sound)) list->Add(sound);
     }
-    VQ_FreeStringList(files);
+    if (files) VQ_FreeStringList(files);
+    if (matched == 0) VQ_Log(1, "Sound pattern '%.200s' matches no sound file; skipped.", pattern);
 }
 
 vq_sound_t* PickRandom(const nArray<vq_sound_t*>& list) {

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <set>
+#include <string>
 
 #include "actors/ActorType.h"
 #include "actors/CindervaleActorAI.h"
@@ -28,6 +30,10 @@ const float kMaxSpreadDegrees = 180.0f;
 // The cache is appended from the main thread and from loader threads (actor types name weapons).
 std::recursive_mutex s_cacheMutex;
 nArray<WeaponType*> s_types;
+// Names found to hold no weapon: asked again (every frame by a goal, a screen) they are answered at
+// once with one report in all, not read and reported again. Bounded: past it names are read anew.
+std::set<std::string> s_notWeapons;
+const size_t kMaxNotWeapons = 256;
 
 // A rarity is one or two digits; anything else is the common rarity 1, reported.
 int32_t ReadRarity(const char* text, const char* file) {
@@ -256,12 +262,18 @@ WeaponType* WeaponType::Find(const char* name) {
     std::lock_guard<std::recursive_mutex> lock(s_cacheMutex);
     for (int i = 0; i < s_types.Count(); ++i)
         if (strcmp(s_types[i]->fileName.Get(), name) == 0) return s_types[i];
+    if (s_notWeapons.count(name)) return nullptr;
     // Only a file with a weapon's PARAMETERS node is worth a cached type.
     DMDatabase* database = World_HoldDatabase(name);
     DMArray* array = database ? database->GetArray("WEAPON") : nullptr;
     const bool weapon = array && array->GetNode("PARAMETERS");
     World_LetGoOfDatabase(database);
-    return weapon ? Get(name) : nullptr;
+    if (weapon) return Get(name);
+    if (s_notWeapons.size() < kMaxNotWeapons) {
+        s_notWeapons.insert(name);
+        VQ_Log(1, "WeaponType: '%.200s' is not a weapon file.", name);
+    }
+    return nullptr;
 }
 
 void WeaponType::ReadParameters(WeaponParameters* p, const DMNode* node, const char* fileName) {
@@ -379,6 +391,8 @@ void WeaponType::Load(WeaponType* type, const char* name) {
 
 void WeaponType::ReloadAll() {
     std::lock_guard<std::recursive_mutex> lock(s_cacheMutex);
+    // Files may have come since (a mod mounted): names are read anew.
+    s_notWeapons.clear();
     // By index, re-reading the count: a load may append types (through actor types' weapons).
     for (int i = 0; i < s_types.Count(); ++i) {
         WeaponType* type = s_types[i];
@@ -401,6 +415,7 @@ WeaponType* WeaponType::GetByIndex(int index) {
 
 void WeaponType::DeleteAll() {
     std::lock_guard<std::recursive_mutex> lock(s_cacheMutex);
+    s_notWeapons.clear();
     for (int i = 0; i < s_types.Count(); ++i) delete s_types[i];
     s_types.Clear();
 }

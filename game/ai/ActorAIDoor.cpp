@@ -22,6 +22,8 @@
 #include "stage/WorldServices.h"
 
 namespace {
+// The most keycards a lock asks for: more than any stage places.
+const int kMostKeys = 99;
 
 const double kHalfPi = 1.5707963267948966;
 const int kCollectibleColour = 7;
@@ -166,11 +168,12 @@ void ActorAIDoor::OnGameStart(Actor* actor) {
     s->home_angle = actor->transform.node.GetWorldAngle();
     const KeyValueStore* kv = actor->key_values;
     if (kv && kv->Find("num_keys")) {
-        // A negative count would hand keycards out instead of taking them.
-        // A lock never opens for fewer keys than one (and a negative count would hand keycards out).
+        // A lock never opens for fewer keys than one (and a negative count would hand keycards out);
+        // no stage holds more keycards of a colour than the most.
         const int keys = DeviceParameters::ReadInteger(kv, "num_keys", 1);
-        if (keys < 1) VQ_Log(1, "Door: num_keys %d read as 1.", keys);
-        s->num_keys = keys < 1 ? 1 : keys;
+        s->num_keys = keys < 1 ? 1 : keys > kMostKeys ? kMostKeys : keys;
+        if (s->num_keys != keys)
+            DeviceParameters::ReportDevice(actor, "Door", "num_keys %d read as %d.", keys, (int)s->num_keys);
     }
     if (kv && kv->GetBoolean("start_as_open", false)) {
         s->hacked = 1;

@@ -30,12 +30,10 @@ GeneratorState* StateOf(Actor* actor) { return actor ? ActorAIState::AsGenerator
 float R() { return (float)((double)rand() / 2147483647.0); }
 
 // The spawn interval: a NaN, infinite or negative one would stop the clock or spawn every update.
-float CheckedInterval(const KeyValueStore* kv) {
-    static bool reported = false;
-    float interval = DeviceParameters::ReadFiniteFloat(kv, "spawn_interval", 10.0f, &reported);
+float CheckedInterval(Actor* actor, const KeyValueStore* kv) {
+    float interval = DeviceParameters::ReadFiniteFloat(actor, kv, "spawn_interval", 10.0f);
     if (interval < 0.0f) {
-        if (!reported) VQ_Log(1, "EnemyGenerator: spawn_interval %g read as 0.", (double)interval);
-        reported = true;
+        DeviceParameters::ReportDevice(actor, "EnemyGenerator", "spawn_interval %g read as 0.", (double)interval);
         interval = 0.0f;
     }
     return interval;
@@ -97,13 +95,18 @@ void ActorAIEnemyGenerator::OnGameStart(Actor* actor) {
     s->spawn_type = nullptr;
     if (DeviceParameters::IsAcceptableDataPath(type, ".xml")) {
         s->spawn_type = ActorType::Get(type, 1);
+        if (DeviceParameters::IsSpawnerType(s->spawn_type)) {
+            DeviceParameters::ReportDevice(actor, "EnemyGenerator",
+                                           "actor_to_spawn '%.100s' is itself a spawner; refused.", type);
+            s->spawn_type = nullptr;
+        }
     } else {
         static std::atomic<bool> reported{false};
         if (!reported.exchange(true)) VQ_Log(1, "EnemyGenerator: actor_to_spawn '%.100s' refused.", type ? type : "");
     }
     s->max_spawns_total = NonNegative(kv, "max_spawns_total", 20);
     s->max_living_spawns = NonNegative(kv, "max_living_spawns", 5);
-    s->spawn_interval = CheckedInterval(kv);
+    s->spawn_interval = CheckedInterval(actor, kv);
     s->invisible = kv && kv->GetBoolean("invisible", false);
     s->force_spawning_when_invisible = kv && kv->GetBoolean("force_spawning_when_invisible", false);
     s->force_chase = kv && kv->GetBoolean("force_chase", false);

@@ -29,7 +29,6 @@ LaserBarrierState* StateOf(Actor* actor) { return actor ? ActorAIState::AsLaserB
 // A beam's length from data: a negative one would point the beam backwards and is refused; one
 // past the stage's diagonal reaches no further than the stage (and a cast of 1e30 finds nothing).
 float UsableBeamLength(Actor* actor, const char* what, float length, float fallback) {
-    static bool reported = false;
     float usable = length;
     if (!std::isfinite(length) || length < 0.0f) {
         usable = fallback;
@@ -38,10 +37,9 @@ float UsableBeamLength(Actor* actor, const char* what, float length, float fallb
         const float diagonal = sqrtf(w * w + h * h);
         if (std::isfinite(diagonal) && diagonal > 0.0f && length > diagonal) usable = diagonal;
     }
-    if (usable != length && !reported) {
-        reported = true;
-        VQ_Log(1, "LaserBarrier: %s %g is not a usable length; %g is used.", what, (double)length, (double)usable);
-    }
+    if (usable != length)
+        DeviceParameters::ReportDevice(actor, "LaserBarrier", "%s %g is not a usable length; %g is used.", what,
+                                       (double)length, (double)usable);
     return usable;
 }
 
@@ -107,11 +105,10 @@ void ActorAILaserBarrier::OnGameStart(Actor* actor) {
     actor->awake = true;
     const CindervaleActorAttributesData* a = CindervaleActorAttributesData::OfType(actor->type);
     s->beamLength = UsableBeamLength(actor, "max_range", a ? a->max_range : 600.0f, 600.0f);
-    static bool reported = false;
     const KeyValueStore* kv = actor->key_values;
-    s->rotationSpeed = DeviceParameters::ReadFiniteFloat(kv, "rotation_speed", 1.0f, &reported);
+    s->rotationSpeed = DeviceParameters::ReadFiniteFloat(actor, kv, "rotation_speed", 1.0f);
     s->rotating = kv && kv->GetBoolean("is_rotating", false);
-    s->rotationSpan = DeviceParameters::ReadFiniteFloat(kv, "rotation_span", 360.0f, &reported);
+    s->rotationSpan = DeviceParameters::ReadFiniteFloat(actor, kv, "rotation_span", 360.0f);
     s->hacked = kv && !kv->GetBoolean("start_automatically", true);
     s->targetRotationSpeed = s->rotationSpeed;
     s->homeAngle = actor->transform.node.GetWorldAngle();
@@ -119,9 +116,8 @@ void ActorAILaserBarrier::OnGameStart(Actor* actor) {
     s->reach = s->beamLength;
     if (s->rotating) {
         if (kv && kv->Find("range")) {
-            s->reach = UsableBeamLength(actor, "range",
-                                        DeviceParameters::ReadFiniteFloat(kv, "range", s->beamLength, &reported),
-                                        s->beamLength);
+            s->reach = UsableBeamLength(
+                actor, "range", DeviceParameters::ReadFiniteFloat(actor, kv, "range", s->beamLength), s->beamLength);
         } else {
             static bool noRange = false;
             if (!noRange) VQ_Log(1, "LaserBarrier: a rotating barrier without \"range\" reaches its beam length.");

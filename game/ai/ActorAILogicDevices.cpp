@@ -28,10 +28,10 @@ const int kBeepSoundKind = 5;
 // Seconds of a fuse left that count as none (float steps do not sum exactly).
 const float kFuseRounding = 1e-5f;
 
-bool s_timerReported = false;
-bool s_stopwatchReported = false;
-bool s_watchdogReported = false;
-bool s_explosiveReported = false;
+// A day: a timer longer than any mission; a negative one would fire at once.
+const float kLongestTime = 86400.0f;
+// A blast wider than this would cover a whole stage.
+const float kWidestBlast = 1000.0f;
 bool s_requiredReported = false;
 bool s_scanTypeReported = false;
 
@@ -286,7 +286,7 @@ void ActorAIWatchdog::OnGameStart(Actor* actor) {
     if (!s) return;
     ReadCommonParameters(actor);
     const KeyValueStore* keys = actor->key_values;
-    s->radius = DeviceParameters::ReadFiniteFloat(keys, "radius", 200.0f, &s_watchdogReported);
+    s->radius = DeviceParameters::ReadFiniteFloat(actor, keys, "radius", 200.0f);
     s->active = !keys || keys->GetBoolean("active", true) ? 1 : 0;
     s->scanOnHack = keys && keys->GetBoolean("scan_on_hack", false) ? 1 : 0;
     s->scanType = ScanType(keys ? keys->GetString("actor_to_scan_for", "actors/dummy.xml") : "actors/dummy.xml");
@@ -366,8 +366,8 @@ void ActorAITimer::OnGameStart(Actor* actor) {
     if (!s) return;
     ReadCommonParameters(actor);
     const KeyValueStore* keys = actor->key_values;
-    s->countdown = DeviceParameters::ReadFiniteFloat(keys, "countdown_timer", 5.0f, &s_timerReported);
-    s->preCountdown = DeviceParameters::ReadFiniteFloat(keys, "pre_countdown_timer", 0.0f, &s_timerReported);
+    s->countdown = DeviceParameters::ReadFloatInRange(actor, keys, "countdown_timer", 5.0f, 0.0f, kLongestTime);
+    s->preCountdown = DeviceParameters::ReadFloatInRange(actor, keys, "pre_countdown_timer", 0.0f, 0.0f, kLongestTime);
     s->timeLeft = s->countdown + s->preCountdown;
     if (!std::isfinite(s->timeLeft)) s->timeLeft = s->countdown;
     if (keys && keys->GetBoolean("start_automatically", false)) s->active = 1;
@@ -418,7 +418,7 @@ void ActorAIStopwatch::OnGameStart(Actor* actor) {
     if (!s) return;
     ReadCommonParameters(actor);
     const KeyValueStore* keys = actor->key_values;
-    s->targetTime = DeviceParameters::ReadFiniteFloat(keys, "target_time", 10.0f, &s_stopwatchReported);
+    s->targetTime = DeviceParameters::ReadFiniteFloat(actor, keys, "target_time", 10.0f);
     if (keys && keys->GetBoolean("start_automatically", false)) s->active = 1;
     s->startValueKnown = 0;
 }
@@ -480,10 +480,14 @@ void ActorAILogicExplosive::OnGameStart(Actor* actor) {
     LogicExplosiveState* s = StateOf(actor);
     if (!s) return;
     ReadCommonParameters(actor);
-    s->radius = DeviceParameters::ReadFiniteFloat(actor->key_values, "radius", 200.0f, &s_explosiveReported);
+    s->radius = DeviceParameters::ReadFiniteFloat(actor, actor->key_values, "radius", 200.0f);
     if (s->radius < 0.0f) {
         VQ_Log(1, "Logic explosive '%s': \"radius\" %g is negative; 200 is used.", actor->id.Get(), (double)s->radius);
         s->radius = 200.0f;
+    } else if (s->radius > kWidestBlast) {
+        DeviceParameters::ReportDevice(actor, "LogicExplosive", "\"radius\" %g is wider than %g; %g is used.",
+                                       (double)s->radius, (double)kWidestBlast, (double)kWidestBlast);
+        s->radius = kWidestBlast;
     }
     s->countdownRing = 1;
 }

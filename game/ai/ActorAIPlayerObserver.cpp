@@ -11,8 +11,6 @@
 
 namespace {
 
-bool s_radiusReported = false;
-
 // Living players (friend-or-foe actors of the game's player records) within the radius, horizontally.
 int CountPlayersWithin(const float centre[3], float radius) {
     if (!g_cindervale_game) return 0;
@@ -58,7 +56,7 @@ void ActorAIPlayerObserver::OnGameStart(Actor* actor) {
     const KeyValueStore* keys = actor->key_values;
     if (!keys) return;
     s->active = keys->GetBoolean("active", true) ? 1 : 0;
-    s->radius = DeviceParameters::ReadFiniteFloat(keys, "radius", kDefaultRadius, &s_radiusReported);
+    s->radius = DeviceParameters::ReadFiniteFloat(actor, keys, "radius", kDefaultRadius);
     s->sendOnEnteringRadius = keys->GetBoolean("send_hack_on_player_entering_radius", true) ? 1 : 0;
     s->sendOnLeavingRadius = keys->GetBoolean("send_hack_on_leaving_radius", false) ? 1 : 0;
     s->sendOnEnteringView = keys->GetBoolean("send_hack_on_player_entering_view", false) ? 1 : 0;

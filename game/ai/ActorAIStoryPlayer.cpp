@@ -15,7 +15,6 @@ namespace {
 
 const char kStoryFile[] = "screen_contents.xml";
 const char kUnset[] = "unset";
-bool s_offsetReported = false;
 
 UIComp* FindStageSubtitleEmitter() {
     if (!EngineSettings::GetBool("draw_subtitles_on_ui_emitter")) return nullptr;
@@ -70,7 +69,7 @@ void ActorAIStoryPlayer::OnGameStart(Actor* actor) {
     if (name && strcmp(name, kUnset) != 0) s->loaded = s->player->LoadSequence(kStoryFile, name) ? 1 : 0;
     if (keys && keys->Find("Z_OFFSET")) {
         s->player->offset[0] = s->player->offset[1] = 0.0f;
-        s->player->offset[2] = DeviceParameters::ReadFiniteFloat(keys, "Z_OFFSET", 0.0f, &s_offsetReported);
+        s->player->offset[2] = DeviceParameters::ReadFiniteFloat(actor, keys, "Z_OFFSET", 0.0f);
     }
 }
 

@@ -99,6 +99,11 @@ void ActorAITrafficSpawner::OnGameStart(Actor* actor) {
     } else {
         const char* type = kv ? kv->GetString("actor_to_spawn", kDefaultActor) : kDefaultActor;
         if (const char* path = CheckedPath(type, "actor_to_spawn")) s->spawn_type = ActorType::Get(path, 1);
+        if (DeviceParameters::IsSpawnerType(s->spawn_type)) {
+            DeviceParameters::ReportDevice(actor, "TrafficSpawner",
+                                           "actor_to_spawn '%.100s' is itself a spawner; refused.", type);
+            s->spawn_type = nullptr;
+        }
     }
     s->pre_travel = kv ? kv->GetFloat("pre_travel", 0.0f) : 0.0f;
     s->distance_to_cover = kv ? kv->GetFloat("distance_to_cover", 300.0f) : 300.0f;

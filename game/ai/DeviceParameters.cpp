@@ -1,9 +1,15 @@
 #include "ai/DeviceParameters.h"
 
+#include <atomic>
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "actors/Actor.h"
+#include "actors/ActorAI.h"
+#include "actors/ActorType.h"
 #include "core/Log.h"
 #include "stage/KeyValue.h"
 #include "stage/KeyValueStore.h"
@@ -53,14 +59,27 @@ bool IsAcceptableDataPath(const char* path, const char* extension) {
     return true;
 }
 
-float ReadFiniteFloat(const KeyValueStore* store, const char* name, float fallback, bool* reported) {
+namespace {
+const char* KindOf(const Actor* device) {
+    return device && device->parameters.ai ? device->parameters.ai->name.Get() : "Device";
+}
+}  // namespace
+
+float ReadFiniteFloat(const Actor* device, const KeyValueStore* store, const char* name, float fallback) {
     const float value = store ? store->GetFloat(name, fallback) : fallback;
     if (std::isfinite(value)) return value;
-    if (reported && !*reported) {
-        *reported = true;
-        VQ_Log(1, "Device parameter '%s' is not a finite number; %g is used.", name, (double)fallback);
-    }
+    ReportDevice(device, KindOf(device), "parameter '%s' is not a finite number; %g is used.", name, (double)fallback);
     return fallback;
+}
+
+float ReadFloatInRange(const Actor* device, const KeyValueStore* store, const char* name, float fallback, float low,
+                       float high) {
+    const float value = ReadFiniteFloat(device, store, name, fallback);
+    if (value >= low && value <= high) return value;
+    const float clamped = value < low ? low : high;
+    ReportDevice(device, KindOf(device), "parameter '%s' %g is outside %g..%g; %g is used.", name, (double)value,
+                 (double)low, (double)high, (double)clamped);
+    return clamped;
 }
 
 bool ParseCommandValue(const char* text, float* out) {
@@ -78,6 +97,30 @@ double ReadCommandNumber(const char* text) {
     const double value = strtod(text, &end);
     if (end == text || !std::isfinite(value) || !std::isfinite((float)value)) return 0.0;
     return value;
+}
+
+bool IsSpawnerType(const ActorType* type) {
+    const ActorAI* ai = type ? type->parameters.ai : nullptr;
+    return ai && (ai->name == "EnemyGenerator" || ai->name == "TrafficSpawner");
+}
+
+void ReportDevice(const Actor* device, const char* prefix, const char* format, ...) {
+    // Bounds a hostile stage of thousands of broken devices; ordinary faults stay far below.
+    static const int kMaxReports = 1000;
+    static std::atomic<int> s_reports{0};
+    const int n = s_reports.fetch_add(1);
+    if (n > kMaxReports) return;
+    if (n == kMaxReports) {
+        VQ_Log(1, "%s: more devices with faults; no more are reported.", prefix ? prefix : "Device");
+        return;
+    }
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    VQ_Log(1, "%s '%.100s' (%d): %s", prefix ? prefix : "Device", device ? device->id.Get() : "",
+           device ? device->reference_number : 0, text);
 }
 
 }  // namespace DeviceParameters

@@ -57,7 +57,7 @@ void PassWeaponsAndAbilities() {
     Heading("Fire modes and special notes", true);
     EachNode(weapons, "WEAPONS", [](DMNode* node) {
         const char* id = node->GetValue("id");
-        WeaponType* type = id && *id ? WeaponType::Get(id) : nullptr;
+        WeaponType* type = id && *id ? WeaponType::Find(id) : nullptr;
         if (!type) return;
         // The weapon type keeps its fire-mode text as its lore and its special note as notes.
         Pass(type->lore.Get());

@@ -645,7 +645,10 @@ void AddSpeechWithProbability(const char* name, float probability) {
 
 void SetupSinglePlayerInput() {
     if (Recorded("SetupSinglePlayerInput")) return;
-    Absent("SetupSinglePlayerInput");
+    if (g_progression.SetupSinglePlayerInput)
+        g_progression.SetupSinglePlayerInput();
+    else
+        Absent("SetupSinglePlayerInput");
 }
 
 void MarkGroundTextureForRebuild(Stage* stage) {

@@ -66,6 +66,8 @@ struct ProgramProgression {
     void (*GameShutdown)(void);
     // The game rules' speech queue: asks for the speech when probability >= a fresh draw in [0, 1).
     void (*AddSpeechWithProbability)(const char* name, float probability);
+    // Player 0's input devices by the cursor that clicked last, when fewer than two players play.
+    void (*SetupSinglePlayerInput)(void);
 };
 
 // The missions library's module entry: makes and initialises the progression state and installs

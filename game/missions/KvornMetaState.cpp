@@ -227,8 +227,9 @@ int32_t KvornMetaState::GetAbilityMaxUpgradeLevel(const char* id) const {
 
 int32_t KvornMetaState::UpgradeCost(const char* arrayId, const char* category, const char* id, bool ability) const {
     DMArray* array = Weapons()->GetArray(arrayId);
-    int64_t cost = MetaText::ReadCount(array && id ? array->GetValue(id, "upgrade_cost") : nullptr, 999,
-                                       "weapons.xml upgrade_cost");
+    int64_t cost = MetaText::ReadPrice(array && id ? array->GetValue(id, "upgrade_cost") : nullptr, 999,
+                                       "weapons.xml upgrade_cost", id);
+    if (cost < 0) return MetaText::kNoPrice;
     int32_t level = MetaText::ReadCount(Get(category, id, "upgrade_level"), 0, "upgrade_level");
     int64_t factor = UpgradeFactor(level, ability);
     int64_t product = cost * factor;

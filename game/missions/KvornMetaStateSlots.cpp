@@ -94,7 +94,8 @@ int32_t KvornMetaState::GetSlotPurchaseCost(const char* group, int slot) const {
     DMArray* array = key.empty() ? nullptr : Groups()->GetArray(key.c_str());
     DMNode* node = array ? array->GetNodeByIndex(slot) : nullptr;
     if (!node) return 999999;
-    return MetaText::ReadCount(node->GetValue("purchase_cost"), 999, "enhancement-groups.xml purchase_cost");
+    return MetaText::ReadPrice(node->GetValue("purchase_cost"), 999, "enhancement-groups.xml purchase_cost",
+                               (key + " slot " + std::to_string(slot)).c_str());
 }
 
 const char* KvornMetaState::GetSlotEnhancement(const char* group, int slot) const {

@@ -99,6 +99,20 @@ int32_t ReadCount(const char* text, int32_t fallback, const char* what) {
     return (int32_t)value;
 }
 
+int32_t ReadPrice(const char* text, int32_t fallback, const char* what, const char* item) {
+    if (!text) return fallback;
+    int64_t value = 0;
+    size_t digits = 0;
+    for (; text[digits] >= '0' && text[digits] <= '9' && value <= 2147483647LL; ++digits)
+        value = value * 10 + (text[digits] - '0');
+    if (digits > 0 && text[digits] == '\0' && value <= 2147483647LL) return (int32_t)value;
+    const std::string key = std::string(what ? what : "") + "\n" + (item ? item : "");
+    if (FirstReport(key.c_str()))
+        VQ_Log(1, "%s of '%.100s': '%.64s' is not a whole number of credits from 0 to 2147483647; it cannot be bought.",
+               what ? what : "", item ? item : "", text);
+    return kNoPrice;
+}
+
 float ReadReal(const char* text, float fallback, float low, float high, const char* what) {
     if (!text) return fallback;
     double value = strtod(text, nullptr);

@@ -22,6 +22,11 @@ const char* DifficultyName(int difficulty);
 // A count or price: null gives the fallback; text that is not a number, a negative value or one
 // past 32 bits is clamped into 0 .. 2147483647 (not a number: 0) with one report per `what`.
 int32_t ReadCount(const char* text, int32_t fallback, const char* what);
+// A price in credits: null gives the fallback; otherwise plain decimal digits 0 .. 2147483647. Any
+// other text ("1e12", "abc", "", "-5", "0x10", 20 digits) is refused with one report per `what` and
+// `item`: kNoPrice, which no purchase accepts, so a broken price never makes an item cheap.
+const int32_t kNoPrice = -1;
+int32_t ReadPrice(const char* text, int32_t fallback, const char* what, const char* item);
 // A real number: null gives the fallback; NaN or infinite gives the fallback with one report per
 // `what`; finite values outside [low, high] are clamped with one report.
 float ReadReal(const char* text, float fallback, float low, float high, const char* what);

@@ -194,7 +194,7 @@ bool MissionInfo::IsGoalAchievable(const MissionGoal& goal) {
             return false;
         case MEDAL_USE_WEAPON_X: {
             WeaponType* weapon = KvornGame::Get().loadout.weapon_type;
-            return weapon && weapon == WeaponType::Get(goal.medal->first_parameter.c_str());
+            return weapon && weapon == WeaponType::Find(goal.medal->first_parameter.c_str());
         }
         case MEDAL_USE_ABILITY_X:
             return KvornGame::Get().loadout.ability_id == goal.medal->first_parameter;

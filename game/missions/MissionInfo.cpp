@@ -7,6 +7,7 @@
 
 #include "core/Log.h"
 #include "data/DataManager.h"
+#include "framework/CindervaleGame.h"
 #include "framework/FeatureManager.h"
 #include "missions/KvornMetaState.h"
 #include "missions/MetaText.h"
@@ -14,6 +15,7 @@
 #include "missions/MissionsStandIns.h"
 #include "ui/ControlSettings.h"
 #include "ui/Localization.h"
+#include "ui/ScreenManager.h"
 
 namespace {
 
@@ -221,4 +223,10 @@ int SetupSinglePlayerInput(int players, int cursor_kind, int* pad) {
     controls.AssignDevices(0, kGamepad, index, kNone, 0);
     if (pad) *pad = index;
     return kGamepad;
+}
+
+int SetupSinglePlayerInput() {
+    const UICursor* cursor = ScreenManager::Data().last_click_cursor;
+    return SetupSinglePlayerInput(GetCindervaleGame().GetNumberOfPlayers(), cursor ? cursor->input_source : -1,
+                                  nullptr);
 }

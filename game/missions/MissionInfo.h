@@ -110,3 +110,6 @@ private:
 // else the device code of ControlSettings::AssignDevices (0 keyboard and mouse, 1 gamepad, 2 touch)
 // with the gamepad index in `pad`.
 int SetupSinglePlayerInput(int players, int cursor_kind, int* pad);
+// The same for the game as it stands: the game rules' player count and the device kind of the
+// cursor that clicked last (-1 without one).
+int SetupSinglePlayerInput();

@@ -146,10 +146,12 @@ void MissionMedals::Fill(MissionMedal* medal) {
     MetaText::ReplaceAll(&medal->description, "{PARM0}", medal->first_parameter);
     MetaText::ReplaceAll(&medal->description, "{PARM1}", medal->second_parameter);
     std::string derived;
-    if (medal->type == MEDAL_USE_WEAPON_X && !medal->first_parameter.empty())
-        derived = WeaponType::Get(medal->first_parameter.c_str())->GetDisplayName().Get();
-    else if (medal->type == MEDAL_USE_ABILITY_X)
+    if (medal->type == MEDAL_USE_WEAPON_X && !medal->first_parameter.empty()) {
+        if (WeaponType* weapon = WeaponType::Find(medal->first_parameter.c_str()))
+            derived = weapon->GetDisplayName().Get();
+    } else if (medal->type == MEDAL_USE_ABILITY_X) {
         derived = AbilityTitle(medal->first_parameter.c_str());
+    }
     MetaText::ReplaceAll(&medal->description, "{PARM_DERIVED}", derived);
     medal->reward_credits = MetaText::ReadCount(node->GetValue("reward_credits"), 1000, "medals.xml reward_credits");
     const char* icon = node->GetValue("bm_icon");

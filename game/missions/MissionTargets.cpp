@@ -519,6 +519,11 @@ void OnAllPlayersDied() {
 
 void EndLevelLost() { OnAllPlayersDied(); }
 
+// The mission logic's flag that selects the props tint: set once the level's end sequence has
+// started, so that actors spawned after the end (its reinforcements, the heroes' carry-overs) are
+// told apart from those of the fight by a lighter tint.
+bool IsPropsTintFlagSet() { return CindervaleGameServices::IsLevelFinished(); }
+
 void ExplodeAt(const float position[3], float radius, float damage) {
     Stage* stage = Stage::Get();
     if (!stage || !position) return;

@@ -7,6 +7,7 @@
 #include "missions/ExperienceCurve.h"
 #include "missions/KvornGame.h"
 #include "missions/KvornMetaState.h"
+#include "missions/MissionInfo.h"
 #include "missions/MissionMedals.h"
 #include "missions/ProgressionProbeVerbs.h"
 
@@ -35,6 +36,8 @@ void InitNewProfile() {
 void AddSpeechWithProbability(const char* name, float probability) {
     KvornGame::Get().speech.AddSpeechWithProbability(name, probability);
 }
+
+void SetupPlayerInput() { SetupSinglePlayerInput(); }
 
 }  // namespace
 
@@ -68,6 +71,7 @@ void Install(KvornMetaState* meta) {
     table.GameDraw = KvornGame::Draw;
     table.GameShutdown = KvornGame::Shutdown;
     table.AddSpeechWithProbability = AddSpeechWithProbability;
+    table.SetupSinglePlayerInput = SetupPlayerInput;
     ProgramCalls::SetProgression(&table);
 }
 

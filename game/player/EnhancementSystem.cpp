@@ -20,7 +20,9 @@
 #include "core/vq_api.h"
 #include "data/DataManager.h"
 #include "filesystem/FileSystemService.h"
+#include "player/ActorAIPlayerControlled.h"
 #include "player/CindervalePlayer.h"
+#include "player/SpecialAbility.h"
 #include "render/Model.h"
 #include "render/ShaderEffect.h"
 #include "stage/GameInterfaces.h"
@@ -756,17 +758,16 @@ int EnhancementSystem::SpawnGrenadeRing(ActorType* type, int n, const float posi
         if (!grenade) break;
         ++made;
         CindervaleAIState* bonus = StateOf(bonusOwner);
-        if (bonusOwner && AIHelpers::IsInUseAndAlive(bonusOwner) && IsFriendOrFoe(bonusOwner) && bonus &&
+        CindervaleActorAttributesData* attributes = CindervaleActorAttributesData::Of(grenade);
+        if (attributes && bonusOwner && AIHelpers::IsInUseAndAlive(bonusOwner) && IsFriendOrFoe(bonusOwner) && bonus &&
             bonus->player) {
-            // The hero's explosives and projectile upgrades come from the progression rules, which
-            // this layer cannot reach yet: the grenade keeps its own values.
-            static bool reported = false;
-            if (!reported) {
-                reported = true;
-                VQ_Log(1,
-                       "Cluster grenades: the hero's weapon stat modifiers wait for their subsystem; the grenades "
-                       "keep their own damage and shrapnel.");
-            }
+            // The hero's explosives upgrades raise each grenade's blast, the projectile ones its shrapnel.
+            float explosives = 0.0f, projectiles = 0.0f;
+            SpecialAbility::StatIncreasesOf(bonusOwner, &explosives, &projectiles);
+            attributes->explosion_damage *= 1.0f + explosives;
+            if (attributes->explosion_shrapnel >= 1)
+                attributes->explosion_shrapnel =
+                    PlayerToInt((double)attributes->explosion_shrapnel * (1.0 + (double)projectiles));
         }
         grenade->ownerHandle = ownerHandle;
         grenade->velocity[0] = cosf(angle) * speed;

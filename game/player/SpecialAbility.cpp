@@ -283,7 +283,7 @@ Weapon* SpecialAbility::MakeOwnerWeapon(const char* weapon_file) const {
     Actor* actor = GetOwner();
     if (!actor) return nullptr;
     // The cache answers every file; one that could not be read has no projectile to fire.
-    WeaponType* type = weapon_file ? WeaponType::Get(weapon_file) : nullptr;
+    WeaponType* type = weapon_file ? WeaponType::Find(weapon_file) : nullptr;
     if (!type || !type->projectileActorType) {
         char message[200];
         snprintf(message, sizeof message,

@@ -21,6 +21,7 @@
 #include "framework/ProgramCalls.h"
 #include "framework/Timeline.h"
 #include "missions/KvornGame.h"
+#include "missions/MissionInfo.h"
 #include "screens/TutorialManager.h"
 #include "stage/Stage.h"
 #include "stage/WorldServices.h"
@@ -146,7 +147,7 @@ void GameScreenServices::AddSpeechWithProbability(const char* name, float probab
     KvornGame::Get().speech.AddSpeechWithProbability(name, probability);
 }
 
-void GameScreenServices::SetupSinglePlayerInput() { GameScreens::ReportAbsent("SetupSinglePlayerInput"); }
+void GameScreenServices::SetupSinglePlayerInput() { ::SetupSinglePlayerInput(); }
 
 void GameScreenServices::InitStage(int width, int height, int cell_size) {
     if (Stage* stage = MirefallowCore::GetStage()) stage->Init(width, height, cell_size);

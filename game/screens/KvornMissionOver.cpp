@@ -230,7 +230,9 @@ void KvornMissionOver::OnEnter() {
     ScreenManager::SetCompText(GetComp("MissionResult"), won ? "|#22ff22|%s|#ffffff|" : "|#ff2222|%s|#ffffff|",
                                MetaText::Translated(won ? "SENTENCE EXECYTED" : "MISTRIAL").c_str());
     const std::string tip = TutorialManager::Get().GetRandomTip();
-    ScreenManager::SetCompText(GetComp("Tip"), "%s", tip.empty() ? "" : MetaText::Translated(tip.c_str()).c_str());
+    note = tip.empty() ? std::string() : MetaText::Translated(tip.c_str());
+    if (!secret_level.empty()) note = MetaText::Translated("You found a secret way! Press Secret level to take it.");
+    ScreenManager::SetCompText(GetComp("Tip"), "%s", note.c_str());
     ScreenManager::SetCompText(GetComp("MedalsTitle"), "%s",
                                MetaText::Translated(KvornGame::GetCurrentDifficultyMedalsTitle().Get()).c_str());
     ScreenManager::SetCompText(

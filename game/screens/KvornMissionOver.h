@@ -49,6 +49,9 @@ public:
     float report_clock = 0.0f;
     float own_clock = 0.0f;
     std::string secret_level;
+    // The line under the result: a tip, or the news that a secret way was found (a mission left by
+    // a secret way before its objective is done still reads as lost).
+    std::string note;
     bool main_objective_completed = false;
     // The medals and medal credits of this run were awarded (reset by the next run's result).
     bool medals_awarded = false;

@@ -179,7 +179,7 @@ void KvornPurchaseConfirmation::DrawIcon(UIComp* component) {
     if (feature_type == "EnhancementId") {
         if (Enhancement* e = EnhancementManager::FindEnhancement(item_id.c_str())) e->DrawIcon(x, y, angle, scale);
     } else if (feature_type == "WeaponId") {
-        WeaponType* weapon = item_id.empty() ? nullptr : WeaponType::Get(item_id.c_str());
+        WeaponType* weapon = item_id.empty() ? nullptr : WeaponType::Find(item_id.c_str());
         if (weapon && weapon->icon) VQ_Graphics_DrawBitmapRS(weapon->icon, &x, &y, &angle, &scale);
     } else if (feature_type == "AbilityId") {
         const AbilityDefinition ability = AbilityDefinition::Load(item_id.c_str());

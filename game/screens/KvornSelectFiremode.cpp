@@ -224,8 +224,8 @@ void KvornSelectFiremode::RefreshTiles() {
         entry.max_level = Meta().GetWeaponMaxUpgradeLevel(id);
         entry.medal_requirement = MetaText::ReadCount(weapons ? weapons->GetValue(id, "medal_requirement") : nullptr,
                                                       99, "weapons.xml medal_requirement");
-        entry.purchase_cost = MetaText::ReadCount(weapons ? weapons->GetValue(id, "purchase_cost") : nullptr, 99,
-                                                  "weapons.xml purchase_cost");
+        entry.purchase_cost = MetaText::ReadPrice(weapons ? weapons->GetValue(id, "purchase_cost") : nullptr, 99,
+                                                  "weapons.xml purchase_cost", id);
         entry.purchased = Meta().IsWeaponPurchased(id);
         if (total_medals >= entry.medal_requirement || entry.purchased) Meta().SetFeatureNew(id, false);
         ScreenManager::SetCompVisible(tile, true);
@@ -388,6 +388,11 @@ void KvornSelectFiremode::ClickTile(int n) {
     if (!purchased && Meta().GetTotalMedals() < entry.medal_requirement) return;
     Meta().SetFeatureNew(id, false);
     if (!purchased) {
+        // A weapon whose price could not be read is not for sale.
+        if (entry.purchase_cost == MetaText::kNoPrice) {
+            KvornGame::PlayMetagameSound("sfx/not_enough_credits");
+            return;
+        }
         OfferPurchase(entry);
         return;
     }

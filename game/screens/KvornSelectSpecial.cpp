@@ -159,8 +159,8 @@ void KvornSelectSpecial::RefreshItems() {
         item.max_level = MaxLevelOf(id);
         item.medal_requirement = MetaText::ReadCount(abilities ? abilities->GetValue(id, "medal_requirement") : nullptr,
                                                      99, "weapons.xml medal_requirement");
-        item.purchase_cost = MetaText::ReadCount(abilities ? abilities->GetValue(id, "purchase_cost") : nullptr, 99,
-                                                 "weapons.xml purchase_cost");
+        item.purchase_cost = MetaText::ReadPrice(abilities ? abilities->GetValue(id, "purchase_cost") : nullptr, 99,
+                                                 "weapons.xml purchase_cost", id);
         item.purchased = Meta().IsAbilityPurchased(id);
         if (total_medals >= item.medal_requirement || item.purchased) Meta().SetFeatureNew(id, false);
         ScreenManager::SetCompVisible(button, true);

@@ -681,7 +681,9 @@ void MetagameTabMissions::DrawListButton(UIComp* button, int index) {
 
 void MetagameTabMissions::DrawMarkers(UIComp* layer) {
     static vq_bitmap_t* marker = nullptr;
-    if (!marker) marker = VQ_Graphics_LoadBitmap("kvorn/maps/mission-marker.png", VQ_CACHE_FULL_DATA);
+    // The game rules load the marker at start without its pixels; asking for them again here read the
+    // file a second time over the texture already made.
+    if (!marker) marker = VQ_Graphics_GetBitmap("kvorn/maps/mission-marker.png");
     (void)layer;
     for (const MissionEntry& entry : entries) {
         if (entry.locked || !entry.marker || !marker) continue;

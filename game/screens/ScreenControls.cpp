@@ -7,7 +7,9 @@
 
 #include "core/Events.h"
 #include "core/KeyCodes.h"
+#include "core/Log.h"
 #include "graphics/GraphicsService.h"
+#include "missions/KvornGame.h"
 #include "screens/GameScreenServices.h"
 #include "screens/OptionScreenServices.h"
 #include "ui/ControlSettings.h"
@@ -27,10 +29,18 @@ float Clamp(float x, float lo, float hi) { return x < lo ? lo : (x > hi ? hi : x
 struct ActionWord {
     const char* word;
     int action;
+    const char* shown;  // the action as the screen labels it
 };
-const ActionWord kWords[] = {{"FIRE", CONTROL_FIRE},       {"RELOAD", CONTROL_RELOAD}, {"MELEE", CONTROL_MELEE},
-                             {"SPECIAL", CONTROL_ABILITY}, {"USE", CONTROL_USE},       {"UP", CONTROL_UP},
-                             {"DOWN", CONTROL_DOWN},       {"LEFT", CONTROL_LEFT},     {"RIGHT", CONTROL_RIGHT}};
+const ActionWord kWords[] = {
+    {"FIRE", CONTROL_FIRE, "Fire"},          {"RELOAD", CONTROL_RELOAD, "Reload"}, {"MELEE", CONTROL_MELEE, "Melee"},
+    {"SPECIAL", CONTROL_ABILITY, "Special"}, {"USE", CONTROL_USE, "Use"},          {"UP", CONTROL_UP, "Up"},
+    {"DOWN", CONTROL_DOWN, "Down"},          {"LEFT", CONTROL_LEFT, "Left"},       {"RIGHT", CONTROL_RIGHT, "Right"}};
+
+const char* ShownActionName(int action) {
+    for (const ActionWord& w : kWords)
+        if (w.action == action) return w.shown;
+    return ControlSettings::GetActionName(action);
+}
 
 int ActionOfWord(const char* word) {
     for (const ActionWord& w : kWords)
@@ -121,6 +131,7 @@ void ScreenControls::OnUpdate(float dt) {
 void ScreenControls::OnEnter() {
     ControlSettings& controls = ControlSettings::Get();
     controls.Load();
+    leave_unsaved = false;
     pending_device = CONTROL_DEVICE_NONE;
     assigning = false;
     cooldown = 0;
@@ -137,8 +148,32 @@ void ScreenControls::OnLeave() {
 }
 
 void ScreenControls::OnBackAction(int kind) {
-    if (kind == 2 || kind == 3 || (kind >= 4 && kind <= 6 && OptionScreens::Services()->GetGameMode() == 0))
-        ScreenManager::PopScreen(this, true);
+    if (!(kind == 2 || kind == 3 || (kind >= 4 && kind <= 6 && OptionScreens::Services()->GetGameMode() == 0))) return;
+    if (!leave_unsaved && AskBeforeLeavingUnsaved()) return;
+    ScreenManager::PopScreen(this, true);
+}
+
+bool ScreenControls::AskBeforeLeavingUnsaved() {
+    int action = 0, device = 0;
+    if (!ControlSettings::Get().FindUnboundRequiredAction(&action, &device)) return false;
+    const std::string shown = LocalizationManager::Localize(ShownActionName(action));
+    char text[512];
+    snprintf(text, sizeof text,
+             "%s has no %s. Controls with an action left unbound are not saved: OK leaves without the changes "
+             "made here, Back returns to bind it.",
+             shown.c_str(), device == CONTROL_DEVICE_GAMEPAD ? "gamepad button" : "key");
+    VQ_Log(0, "Controls: '%s' is unbound on the %s; asking before leaving unsaved.",
+           ControlSettings::GetActionName(action), ControlSettings::GetDeviceName(device));
+    const std::string title = LocalizationManager::Localize("Controls not saved");
+    KvornGame::ShowPopup(title.c_str(), text, "OK", true);
+    return true;
+}
+
+bool ScreenControls::OnScreenMessage(Screen*, const char* key, const char* value) {
+    if (!key || strcmp(key, "KvornPopupResponse") != 0 || !value || strcmp(value, "OK") != 0) return true;
+    leave_unsaved = true;
+    ScreenManager::PopScreen(this, true);
+    return true;
 }
 
 nString ScreenControls::PlayerKeyName(const char* code_name) {

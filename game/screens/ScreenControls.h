@@ -17,6 +17,8 @@ public:
     void OnBackAction(int kind) override;
     bool OnClick(UIComp* component, int) override;
     bool OnInput(const vq_event_t* event) override;
+    // The popup's OK after an unbound action was named: leave without saving.
+    bool OnScreenMessage(Screen* sender, const char* key, const char* value) override;
 
     void RefreshBindingLabels();
     void RefreshOptionCheckboxes();
@@ -37,4 +39,11 @@ public:
     // The assignment started in this frame: the press that clicked its button may still reach
     // OnInput after the click and must not become the binding.
     bool starting = false;
+    // The player was told that an action has no binding and chose to leave without saving.
+    bool leave_unsaved = false;
+
+private:
+    // Leaving with a required action unbound saves nothing: the popup names the action, OK leaves,
+    // Back returns to the screen to bind it. False when every required action is bound.
+    bool AskBeforeLeavingUnsaved();
 };

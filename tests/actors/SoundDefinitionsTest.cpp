@@ -192,28 +192,36 @@ TEST_F(SoundDefinitionsTest, PatternsSelectByFragmentOnceEachAndALaterArrayRepla
 }
 
 TEST_F(SoundDefinitionsTest, BadDefinitionsLoadNothingWithoutCrashing) {
+    // A pattern naming a folder ("sfx/t/", "/": once every file of the data root was loaded as a
+    // sound) or matching no sound file is skipped with one report; no file is asked for.
     struct Case {
         const char* arrays;
-        const char* alert;
+        const char* report;
     } cases[] = {
-        {"<array id=\"soldier\"></array>\n", ""},
-        {"<array id=\"soldier\"><node id=\"alert\" /></array>\n", ""},
-        {"<array id=\"soldier\"><node id=\"alert\" file=\"\" /></array>\n", ""},
-        {"<array id=\"soldier\"><node id=\"alert\" file=\"sfx/t/\" /></array>\n", ""},
-        {"<array id=\"soldier\"><node id=\"alert\" file=\"sfx/none/x\" /></array>\n", ""},
+        {"<array id=\"soldier\"></array>\n", nullptr},
+        {"<array id=\"soldier\"><node id=\"alert\" /></array>\n", nullptr},
+        {"<array id=\"soldier\"><node id=\"alert\" file=\"\" /></array>\n", nullptr},
+        {"<array id=\"soldier\"><node id=\"alert\" file=\"sfx/t/\" /></array>\n",
+         "Sound pattern 'sfx/t/' names a folder, not sound files; skipped."},
+        {"<array id=\"soldier\"><node id=\"alert\" file=\"/\" /></array>\n",
+         "Sound pattern '/' names a folder, not sound files; skipped."},
+        {"<array id=\"soldier\"><node id=\"alert\" file=\"sfx/none/x\" /></array>\n",
+         "Sound pattern 'sfx/none/x' matches no sound file; skipped."},
+        {"<array id=\"soldier\"><node id=\"alert\" file=\"t-sounds\" /></array>\n",
+         "Sound pattern 't-sounds' matches no sound file; skipped."},
     };
     for (const Case& c : cases) {
+        record.got.clear();
+        const int before = c.report ? CountLogLines(c.report) : 0;
         LoadDefinitions(c.arrays);
         const SoundDefinitions::SoundSet* set = SetOf("actors/t-grunt.xml");
         ASSERT_NE(set, nullptr) << c.arrays;
-        // "sfx/t/" has an empty fragment: every file of the folder, as the pattern says.
-        if (strstr(c.arrays, "\"sfx/t/\"")) {
-            EXPECT_EQ(set->alert.Count(), 6) << c.arrays;
-        } else {
-            EXPECT_EQ(Names(set->alert), c.alert) << c.arrays;
+        EXPECT_EQ(Names(set->alert), "") << c.arrays;
+        EXPECT_TRUE(record.got.empty()) << c.arrays;
+        if (c.report) {
+            EXPECT_EQ(CountLogLines(c.report), before + 1) << c.arrays;
         }
     }
-    LoadDefinitions("<array id=\"soldier\"><node id=\"alert\" file=\"/\" /></array>\n");
     EXPECT_EQ(SoundDefinitions::Load("no-such-definitions.xml"), 0);
     EXPECT_EQ(SetOf("actors/t-grunt.xml"), nullptr);
 }

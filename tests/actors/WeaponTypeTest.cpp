@@ -147,8 +147,11 @@ TEST_F(WeaponTypeTest, FilesNamingThemselvesAreReadWhileTheOuterLoadHoldsThem) {
     ActorType* actor = ActorType::Get("actors/self.xml", 1);
     EXPECT_FLOAT_EQ(actor->parameters.hit_points, 33.0f);
     EXPECT_EQ(actor->parameters.ai, ActorAI::FindByName("Bullet"));
-    EXPECT_TRUE(log.Has("WeaponType 'actors/self.xml' doesn't have array WEAPON and node PARAMETERS defined."))
+    EXPECT_TRUE(
+        log.Has("Actor type 'actors/self.xml': weapon 'actors/self.xml' is not a weapon file; the actor is "
+                "unarmed."))
         << log.All();
+    EXPECT_EQ(actor->parameters.weapon, nullptr);
 
     WeaponType* both = WeaponType::Get("weapons/both.xml");
     EXPECT_STREQ(both->notes.Get(), "kept");
@@ -168,6 +171,29 @@ TEST_F(WeaponTypeTest, OneReadPerNameAndACaseVariantIsAnotherEntry) {
     WeaponType* upper = WeaponType::Get("weapons/Rifle.xml");
     EXPECT_NE(upper, rifle);
     EXPECT_EQ(WeaponType::GetNumberOfWeaponTypes(), count + 1);
+}
+
+TEST_F(WeaponTypeTest, UnknownNamesFromActorTypesAndAbilitiesAreLookedUpNotCached) {
+    // Hostile data naming a thousand weapons that do not exist leaves the cache as it was.
+    WeaponType::Get("weapons/rifle.xml");
+    const int count = WeaponType::GetNumberOfWeaponTypes();
+    LogCapture log;
+    for (int i = 0; i < 1000; ++i) {
+        const std::string name = "weapons/nothing-" + std::to_string(i) + ".xml";
+        EXPECT_EQ(WeaponType::Find(name.c_str()), nullptr);
+        if (i % 100 == 0) {
+            const std::string actor = "actors/armed-" + std::to_string(i) + ".xml";
+            Write(actor, ActorFile("renderer=\"Default\" ai=\"Bullet\" weapon=\"" + name + "\""));
+            EXPECT_EQ(ActorType::Get(actor.c_str(), 1)->parameters.weapon, nullptr);
+        }
+    }
+    EXPECT_EQ(WeaponType::GetNumberOfWeaponTypes(), count);
+    EXPECT_EQ(log.Count("is not a weapon file; the actor is unarmed."), 10) << log.All();
+    // A name asked for again and again (a goal's weapon every frame) is reported once.
+    for (int i = 0; i < 100; ++i) EXPECT_EQ(WeaponType::Find("weapons/nothing-7.xml"), nullptr);
+    EXPECT_EQ(log.Count("WeaponType: 'weapons/nothing-7.xml' is not a weapon file."), 1) << log.All();
+    Write("actors/armed.xml", ActorFile("renderer=\"Default\" ai=\"Bullet\" weapon=\"weapons/rifle.xml\""));
+    EXPECT_EQ(ActorType::Get("actors/armed.xml", 1)->parameters.weapon, WeaponType::Get("weapons/rifle.xml"));
 }
 
 TEST_F(WeaponTypeTest, LoaderThreadsShareTheCache) {

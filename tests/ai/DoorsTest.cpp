@@ -297,18 +297,19 @@ TEST_F(Doors, CollectibleLockAsksTheProfile) {
     }
 }
 
-TEST_F(Doors, ALockNeverOpensForFewerKeysThanOne) {
-    // A count below one reads as one, with a report: the red door stays shut for a player without
-    // keycards and opens for one keycard.
+TEST_F(Doors, ALockAsksForOneToNinetyNineKeysWithAReportForEachDoorOutside) {
+    // A count below one reads as one, a count past 99 as 99, each door with its own report: the red
+    // door stays shut for a player without keycards and opens for the count it asks.
     const struct {
         int count;
         int used;
         int reports;
-    } rows[] = {{-5, 1, 1}, {0, 1, 1}, {1, 1, 0}, {3, 3, 0}};
+    } rows[] = {{-5, 1, 1}, {0, 1, 1}, {1, 1, 0}, {3, 3, 0}, {2147483647, 99, 1}, {100, 99, 1}, {99, 99, 0}};
     for (const auto& row : rows) {
         Actor* door = PlaceDoor(5, 5, "actors/t-door-red.xml");
         door->key_values->SetInteger("num_keys", row.count);
-        const std::string report = "Door: num_keys " + std::to_string(row.count) + " read as 1.";
+        const std::string report =
+            "num_keys " + std::to_string(row.count) + " read as " + std::to_string(row.used) + ".";
         const int before = CountLogLines(report.c_str());
         Start(door);
         EXPECT_EQ(State(door)->num_keys, row.used) << row.count;
@@ -698,6 +699,32 @@ TEST_F(Generators, BadSpawnTypesAndLimits) {
     }
 }
 
+TEST_F(Generators, SpawnTypesThatSpawnThemselvesAreRefusedWithOneReportPerGenerator) {
+    // A generator spawning generators (itself or another kind of spawner) would double without end.
+    const char* kReport = "is itself a spawner; refused.";
+    WriteType("actors/t-traffic.xml", "ai=\"TrafficSpawner\" renderer=\"Default\" hit_points=\"10\"");
+    if (!ActorAI::FindByName("TrafficSpawner")) ActorAI::Register(CreateBehaviourAI("TrafficSpawner"));
+    const int before = CountLogLines(kReport);
+    std::vector<Actor*> generators;
+    for (const char* type : {"actors/t-generator.xml", "actors/t-traffic.xml", "actors/t-generator.xml"}) {
+        Actor* g = Spawn("actors/t-generator.xml", 300.0f, 300.0f);
+        g->key_values->SetString("actor_to_spawn", type);
+        g->key_values->SetFloat("spawn_interval", 0.0f);
+        Start(g);
+        generators.push_back(g);
+    }
+    EXPECT_EQ(CountLogLines(kReport), before + 3) << "one report for each generator";
+    const int actors = stage->GetNumberOfActors();
+    for (int i = 0; i < 60; ++i)
+        for (Actor* g : generators) Step(g);
+    for (Actor* g : generators) {
+        EXPECT_EQ(State(g)->spawn_type, nullptr);
+        EXPECT_EQ(State(g)->total_spawns, 0);
+    }
+    EXPECT_EQ(stage->GetNumberOfActors(), actors);
+    EXPECT_EQ(CountLogLines(kReport), before + 3);
+}
+
 // Counts the references the prototypes hold on the audio service's sounds.
 int s_heldSounds = 0;
 vq_sound_t s_loadedSounds[8];
@@ -828,7 +855,8 @@ TEST_F(Barriers, BurnLoopStartsOnceWhileAnyBeamBurnsAndFadesAfterTheLast) {
 
 TEST_F(Barriers, BeamLengthsReachNoFurtherThanTheStageAndNeverBackwards) {
     // The stage is 960 a side: a beam of 1e30 reaches its diagonal (a cast that long found nothing and
-    // burnt nobody); a negative one, which pointed the beams backwards, takes 600. One report.
+    // burnt nobody); a negative one, which pointed the beams backwards, takes 600. One report for
+    // each of those two barriers.
     const float diagonal = sqrtf(2.0f) * 960.0f;
     const struct {
         const char* range;
@@ -854,7 +882,8 @@ TEST_F(Barriers, BeamLengthsReachNoFurtherThanTheStageAndNeverBackwards) {
         stage->DeleteStageObject(t);
         stage->DeleteStageObject(b);
     }
-    EXPECT_EQ(log.Count("LaserBarrier: max_range"), 1) << log.All();
+    EXPECT_EQ(log.Count("): max_range"), 2) << log.All();
+    EXPECT_EQ(log.Count("LaserBarrier '"), 2) << log.All();
 }
 
 TEST_F(Barriers, StartsOffUntilHacked) {

@@ -263,22 +263,50 @@ TEST_F(LogicDevices, TimerWithNoCountdownSignalsEveryUpdate) {
     EXPECT_EQ(Signals(), 1);
 }
 
-TEST_F(LogicDevices, TimerTimesThatAreNotFiniteTakeTheirDefaults) {
+TEST_F(LogicDevices, TimerTimesOutsideTheirRangeAreClampedWithAReportForEachTimer) {
+    // Not finite takes the default, negative reads as 0, past a day as a day: each timer reports its
+    // own faults (one timer's report never hides the next's).
     struct Row {
         float countdown;
         float pre;
         float expected;
-    } rows[] = {{NAN, 0.0f, 5.0f}, {INFINITY, 1.0f, 6.0f}, {2.0f, NAN, 2.0f}, {1e30f, 1e30f, 2e30f}};
+        int reports;
+    } rows[] = {{NAN, 0.0f, 5.0f, 1},         {INFINITY, 1.0f, 6.0f, 1},     {2.0f, NAN, 2.0f, 1},
+                {1e30f, 1e30f, 172800.0f, 2}, {-3.0f, 0.0f, 0.0f, 1},        {5.0f, -3.0f, 5.0f, 1},
+                {NAN, NAN, 5.0f, 2},          {86400.0f, 0.0f, 86400.0f, 0}, {4.0f, 1.0f, 5.0f, 0}};
     for (const Row& row : rows) {
         Actor* timer = Device("Timer");
         timer->key_values->SetFloat("countdown_timer", row.countdown);
         timer->key_values->SetFloat("pre_countdown_timer", row.pre);
+        const int before = CountLogLines("): parameter '");
         Start(timer);
         EXPECT_FLOAT_EQ(ActorAITimer::StateOf(timer)->timeLeft, row.expected) << row.countdown << " " << row.pre;
+        EXPECT_EQ(CountLogLines("): parameter '"), before + row.reports) << row.countdown << " " << row.pre;
         Hack(timer);
         Step(timer, 3);
         EXPECT_TRUE(std::isfinite(ActorAITimer::StateOf(timer)->timeLeft));
     }
+}
+
+TEST_F(LogicDevices, ChargeRadiiWiderThanAThousandAreClampedWithAReportForEachCharge) {
+    const struct {
+        float radius;
+        float used;
+        int reports;
+    } rows[] = {{1e30f, 1000.0f, 1}, {1e30f, 1000.0f, 1}, {NAN, 200.0f, 1}, {1000.0f, 1000.0f, 0}};
+    for (const auto& row : rows) {
+        Actor* charge = Device("LogicExplosive", 900, 900, false);
+        charge->key_values->SetFloat("radius", row.radius);
+        const int before = CountLogLines("LogicExplosive '' (");
+        Start(charge);
+        EXPECT_EQ(ActorAILogicExplosive::StateOf(charge)->radius, row.used) << row.radius;
+        EXPECT_EQ(CountLogLines("LogicExplosive '' ("), before + row.reports) << row.radius;
+        Hack(charge);
+        Step(charge, 40);
+    }
+    const std::vector<WorldEvent> blasts = Events("blast");
+    ASSERT_EQ(blasts.size(), 4u);
+    for (const WorldEvent& blast : blasts) EXPECT_LE(blast.radius, 1000.0f);
 }
 
 // ---- the stopwatch ----
@@ -550,16 +578,60 @@ TEST_F(LogicDevices, DevicesLinkedToThemselvesIgnoreTheLinkWithOneReport) {
     }
 }
 
-TEST_F(LogicDevices, AChargeReArmedByItsOwnSignalWaitsAWholeFuse) {
-    // A signal that comes back to the charge while it goes off (a link made after the start) arms it
-    // again with a whole fuse: one blast a second, not one a step.
+TEST_F(LogicDevices, AChargeSignallingItselfAfterTheStartBlastsOncePerHack) {
+    // A link to itself made after the start: the signal comes straight back and is dropped, so one
+    // hack is one blast.
     Actor* charge = Device("LogicExplosive", 900, 900, false);
     Start(charge);
     ActorAILogicComponent::GetState(charge)->linkedActors.Add(ActorHandle(charge));
     Hack(charge);
     Step(charge, 100);
-    EXPECT_EQ(Events("blast").size(), 3u);
-    EXPECT_TRUE(ActorAILogicExplosive::StateOf(charge)->armed);
+    EXPECT_EQ(Events("blast").size(), 1u);
+    EXPECT_FALSE(ActorAILogicExplosive::StateOf(charge)->armed);
+}
+
+TEST_F(LogicDevices, RelaysLinkedInACycleSignalOncePerHackWithOneReportPerCycle) {
+    // Relays linked round a ring: a hack goes once round it and stops where it started, instead of
+    // going round every step for ever. The first relay also signals the recorder.
+    const char* kReport = "whose own signal led to it within one step; the signal is dropped.";
+    for (int ring = 2; ring <= 4; ++ring) {
+        Received().clear();
+        std::vector<Actor*> relays;
+        for (int i = 0; i < ring; ++i) relays.push_back(Device("Relay", 300.0f + 100.0f * i, 900, i == 0));
+        for (int i = 0; i < ring; ++i) relays[i]->key_values->SetStageObjectReference("next", relays[(i + 1) % ring]);
+        for (Actor* relay : relays) Start(relay);
+        const int before = CountLogLines(kReport);
+        for (int hack = 1; hack <= 3; ++hack) {
+            Hack(relays[0], "5");
+            for (int step = 0; step < 40; ++step) {
+                ++relays[0]->stage->step_counter;
+                for (Actor* relay : relays) Step(relay);
+            }
+            EXPECT_EQ(Signals(), hack) << ring;
+            for (Actor* relay : relays) EXPECT_EQ(ActorAILogicComponent::GetState(relay)->signalsSent, hack) << ring;
+        }
+        EXPECT_EQ(CountLogLines(kReport), before + 1) << ring;
+    }
+}
+
+TEST_F(LogicDevices, ASignalComingBackAfterMoreThanAStepIsKept) {
+    // The relay's signal comes back to it a fuse later (through the charge): kept. The relay's answer
+    // goes straight back to the charge whose signal it heard this step: dropped, so the ring stops
+    // after one blast instead of blasting every second for ever.
+    Actor* relay = Device("Relay", 300, 900);
+    Actor* charge = Device("LogicExplosive", 900, 900, false);
+    relay->key_values->SetStageObjectReference("charge", charge);
+    charge->key_values->SetStageObjectReference("relay", relay);
+    Start(relay);
+    Start(charge);
+    Hack(relay, "5");
+    for (int step = 0; step < 32 * 4; ++step) {
+        ++relay->stage->step_counter;
+        Step(relay);
+        Step(charge);
+    }
+    EXPECT_EQ(Events("blast").size(), 1u);
+    EXPECT_EQ(Signals(), 2);
 }
 
 TEST_F(LogicDevices, ANegativeChargeRadiusIsRefused) {

@@ -22,8 +22,8 @@ done
 set -- $reports
 if [ "$#" -eq 2 ] && [ -f "$1" ] && [ -f "$2" ]; then
     # Only the wall seconds may differ between the two runs.
-    a=$(grep -v '^wall seconds:' "$1")
-    b=$(grep -v '^wall seconds:' "$2")
+    a=$(grep -v '^wall seconds:' "$1" | sed 's/, [0-9?]* wall s$//')
+    b=$(grep -v '^wall seconds:' "$2" | sed 's/, [0-9?]* wall s$//')
     if [ "$a" = "$b" ] && [ -n "$a" ]; then
         echo "seed 1: both reports agree"
     else

@@ -1,10 +1,12 @@
 #!/bin/sh
 # From outside, in an X server of its own (1280x720): the automatic player runs every mission of
 # data/base/kvorn/missions.xml in catalogue order, seed 1, fixed steps.
-#   run-autotest.sh KVORN play   every mission is played and won (exit 0), at most 40 minutes
+#   run-autotest.sh KVORN play   every mission is played and won (exit 0), at most 19 minutes
 #   run-autotest.sh KVORN skip   every level is left after a few seconds (AUTO_TESTING_SKIP_LEVELS)
-# Writes autotest-report.txt (mission, result, game seconds, wall seconds) beside the run's log and
-# keeps the log, the report and a last window dump in the run's folder (printed at the end).
+# Writes autotest-report.txt (mission, result, game seconds, wall seconds of that mission, from its
+# start line to its end line in the log) beside the run's log and keeps the log, the report and a
+# last window dump in the run's folder (printed at the end). The run's own limit is the only one
+# that counts: CTest's timeout sits a minute above it, so a hung run still writes its report.
 set -u
 kvorn="$1"
 mode="${2:-play}"
@@ -14,7 +16,7 @@ data="$here/../../data"
 command -v xvfb-run >/dev/null 2>&1 || { echo "xvfb-run is missing"; exit 77; }
 run=$(mktemp -d /tmp/kvorn-autotest-XXXXXX)
 features=AUTO_TESTING_MODE,FAST_FORWARD,NO_MULTITHREADED_LOADING
-limit=2400
+limit=1140
 if [ "$mode" = skip ]; then
     features=$features,AUTO_TESTING_SKIP_LEVELS
     limit=300
@@ -32,10 +34,26 @@ log=$(find "$run/user" -name "kvorn.log" | head -n 1)
 report="$run/autotest-report.txt"
 : > "$report"
 if [ -n "$log" ]; then
-    # mission, result, game seconds; the wall seconds between the start and the end lines.
-    grep -h "AUTOTEST level" "$log" |
-        sed "s/.*AUTOTEST level '\([^']*\)' difficulty [A-Z_0-9]* ended: \(.*\) after \([0-9.]*\) s.*/\1 \2 \3/" \
-            >> "$report"
+    # mission, result, game seconds, and the wall seconds between the mission's start line and its
+    # end line (the log's clock, hh:mm.ss; a run past midnight wraps).
+    python3 - "$log" >> "$report" <<'PY'
+import re, sys
+started = {}
+for line in open(sys.argv[1], errors="replace"):
+    clock = re.match(r"\d+: \[(\d+):(\d+)\.(\d+)\]", line)
+    if not clock:
+        continue
+    now = int(clock.group(1)) * 3600 + int(clock.group(2)) * 60 + int(clock.group(3))
+    m = re.search(r"AUTOTEST mission '([^']*)' started", line)
+    if m:
+        started[m.group(1)] = now
+        continue
+    m = re.search(r"AUTOTEST level '([^']*)' difficulty [A-Z_0-9]* ended: (.*) after ([0-9.]*) s", line)
+    if m:
+        begin = started.get(m.group(1))
+        wall = "?" if begin is None else str((now - begin) % 86400)
+        print("%s %s %s game s, %s wall s" % (m.group(1), m.group(2), m.group(3), wall))
+PY
 fi
 echo "wall seconds: $(( $(date +%s) - start ))" >> "$report"
 cat "$report"
@@ -53,6 +71,8 @@ expect=won
 good=$(grep -c "AUTOTEST level .* ended: $expect after" "$log")
 [ "$ended" -eq "$missions" ] && [ "$good" -eq "$missions" ] || { echo "$good of $missions missions $expect ($ended ended)"; fail=1; }
 grep -q "AUTOTEST summary: $missions missions, .* 0 failed checks" "$log" || { echo "no clean summary"; fail=1; }
+timed=$(grep -c " game s, [0-9]* wall s$" "$report")
+[ "$timed" -eq "$missions" ] || { echo "$timed of $missions missions have their wall seconds in the report"; fail=1; }
 if [ "$mode" = skip ]; then
     # The hero leaves at its age 0.5 + 5 r: a level left sooner was never played.
     early=$(grep -c "AUTOTEST level .* ended: skipped after 0\.[0-4] s" "$log")

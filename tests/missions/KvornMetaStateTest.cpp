@@ -235,15 +235,50 @@ TEST_F(KvornMetaStateTest, UpgradePricesFollowTheCurveOfTheStoredLevel) {
     EXPECT_EQ(meta.GetWeaponMaxUpgradeLevel("w"), 3);
 }
 
+TEST_F(KvornMetaStateTest, PricesThatAreNotWholeNumbersOfCreditsAreRefusedAndCannotBePaid) {
+    // A price is plain digits up to 2147483647; anything else makes the item unpurchasable (never
+    // cheap: "1e12" once read as 1 credit, "abc" as 0), with one report for each item.
+    struct Row {
+        const char* cost;
+        int32_t price;  // the upgrade price at level 0 (cost x 4 rounded to 100 + 100), or refused
+    } rows[] = {{"1e12", MetaText::kNoPrice},
+                {"abc", MetaText::kNoPrice},
+                {"", MetaText::kNoPrice},
+                {"-5", MetaText::kNoPrice},
+                {"0x10", MetaText::kNoPrice},
+                {"12345678901234567890", MetaText::kNoPrice},
+                {"2147483648", MetaText::kNoPrice},
+                {" 5", MetaText::kNoPrice},
+                {"400", 1700},
+                {"0", 100}};
+    std::string weapons = "<array id=\"WEAPONS\">\n";
+    for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i)
+        weapons += "<node id=\"w" + std::to_string(i) + "\" upgrade_cost=\"" + rows[i].cost + "\"/>\n";
+    mtest::Write("kvorn/weapons.xml", mtest::Xml(weapons + "</array>\n"));
+    LogMark();
+    VirtualCurrency::AddVirtualCurrency("CREDITS", 1000000);
+    int refused = 0;
+    for (size_t i = 0; i < sizeof rows / sizeof rows[0]; ++i) {
+        const std::string id = "w" + std::to_string(i);
+        P()->RemoveAttribute("KVORN_WEAPONS", id.c_str(), "upgrade_level");
+        const int32_t price = meta.GetWeaponUpgradeCost(id.c_str());
+        EXPECT_EQ(price, rows[i].price) << rows[i].cost;
+        EXPECT_EQ(VirtualCurrency::CanSpendVirtualCurrency("CREDITS", price), rows[i].price >= 0) << rows[i].cost;
+        EXPECT_EQ(meta.GetWeaponUpgradeCost(id.c_str()), rows[i].price) << "asked again: " << rows[i].cost;
+        refused += rows[i].price < 0;
+    }
+    EXPECT_EQ(LogCount("it cannot be bought."), refused) << "one report for each refused price";
+}
+
 TEST_F(KvornMetaStateTest, HandEditedCountsAndPricesAreClampedWithOneReport) {
     mtest::Write("kvorn/weapons.xml", mtest::Xml("<array id=\"WEAPONS\">\n<node id=\"w\" upgrade_cost=\"-400\"/>\n"
                                                  "<node id=\"big\" upgrade_cost=\"99999999999\"/>\n</array>\n"));
     LogMark();
     P()->SetValue("KVORN_WEAPONS", "w", "upgrade_level", "-7");
     EXPECT_EQ(meta.GetWeaponUpgradeLevel("w"), 0);
-    EXPECT_EQ(meta.GetWeaponUpgradeCost("w"), 100);  // a negative cost reads as 0
+    EXPECT_EQ(meta.GetWeaponUpgradeCost("w"), MetaText::kNoPrice);  // a negative cost is refused
     P()->SetValue("KVORN_WEAPONS", "big", "upgrade_level", "99999999999");
-    EXPECT_EQ(meta.GetWeaponUpgradeCost("big"), 2147483647);
+    EXPECT_EQ(meta.GetWeaponUpgradeCost("big"), MetaText::kNoPrice);
     meta.IncrementWeaponUpgradeLevel("big");
     EXPECT_STREQ(V("KVORN_WEAPONS", "big", "upgrade_level"), "2147483647");
     EXPECT_EQ(meta.GetWeaponUpgradeLevel("w"), 0);

@@ -11,6 +11,7 @@
 #include "../support/EngineTestSupport.h"
 #include "actors/CindervaleActorAttributesData.h"
 #include "actors/CombatServices.h"
+#include "actors/LevelScaling.h"
 #include "actors/Weapon.h"
 #include "actors/WeaponType.h"
 #include "data/DataManager.h"
@@ -679,6 +680,37 @@ TEST_F(EnhancementWorld, SubmunitionsRingAroundTheDeadAndARingStopsAtTheFirstFai
     EXPECT_FLOAT_EQ(1.2f, RecordedFuses()[0]);
     // A ring of a type that cannot be made makes nothing.
     EXPECT_EQ(0, system.SpawnGrenadeRing(nullptr, 3, grenades[0]->transform.node.position, 180.0f, a, nullptr));
+}
+
+TEST_F(EnhancementWorld, ClusterGrenadesOfTheHerosExplosivesCarryHisExplosivesBonus) {
+    // Damage level 50 with 3 per 100 levels and role 1.5: an explosives increase of 1.5, so a
+    // grenade of 40 blasts for 100.
+    WriteType("actors/grenade-cluster.xml", "ai=\"Grenade\" renderer=\"Default\"", "",
+              "explosion_damage=\"40\" explosion_radius=\"50\"");
+    LevelScaling::SetTuning(LevelScaling::EXPLOSIVES_PER_100, 3.0f);
+    const int before = CountLogLines("wait for their subsystem");
+    for (bool hero : {true, false}) {
+        SCOPED_TRACE(hero ? "hero" : "enemy");
+        Actor* owner = hero ? Hero() : Soldier();
+        LevelScaling::SetCategoryLevel(&record.stat_levels, "DAMAGE", 50);
+        record.role_factors.damage = 1.5f;
+        Fx(owner).explosiveSubmunitionsChance = 1.0f;
+        Actor* exploding = Soldier(500, 300);
+        system.TrySpawnClusterGrenades(owner, exploding);
+        std::vector<Actor*> grenades;
+        for (int i = 0; StageObject* o = stage->GetActorByIndex(i); ++i) {
+            Actor* g = static_cast<Actor*>(o);
+            if (g->type == ActorType::Get("actors/grenade-cluster.xml", 1)) grenades.push_back(g);
+        }
+        EXPECT_EQ(grenades.size(), hero ? 3u : 0u) << "only a hero's explosives drop cluster grenades";
+        for (Actor* g : grenades) {
+            EXPECT_FLOAT_EQ(CindervaleActorAttributesData::Of(g)->explosion_damage, 100.0f);
+            stage->DeleteStageObject(g);
+        }
+        owner->GetCindervaleState()->player = nullptr;
+    }
+    EXPECT_EQ(CountLogLines("wait for their subsystem"), before);
+    LevelScaling::ResetForTests();
 }
 
 TEST_F(EnhancementWorld, DeathTaxAndGibProfitMoveCredits) {

@@ -10,6 +10,7 @@
 #include "OptionScreensTestSupport.h"
 #include "core/Events.h"
 #include "core/KeyCodes.h"
+#include "core/Log.h"
 #include "screens/ScreenControls.h"
 #include "ui/ControlSettings.h"
 #include "ui/Localization.h"
@@ -232,6 +233,55 @@ TEST_F(ControlsTest, BindingsAreNamedAsAPlayerReadsThem) {
     UIComp* fire = screen_->GetComp("Key_FIRE");
     ASSERT_NE(fire, nullptr);
     EXPECT_EQ(ScreenManager::GetCompText(fire), nString("Left mouse button"));
+}
+
+// Lines of the console holding the text.
+int CountLog(const char* text) {
+    int n = 0;
+    VQConsole* console = VQI_GetConsole();
+    if (!console) return 0;
+    console->Lock();
+    for (int i = 0; i < console->HistoryCount(); ++i) {
+        const ConsoleLine* line = console->HistoryLine(i);
+        if (line && line->text && strstr(line->text, text)) ++n;
+    }
+    console->Unlock();
+    return n;
+}
+
+TEST_F(ControlsTest, LeavingWithAnActionUnboundAsksFirstAndOnlyOKLeavesUnsaved) {
+    // Use's key taken for Reload leaves Use unbound: the set is not saved, so leaving asks first
+    // (naming the action) instead of dropping the visit's changes unseen.
+    const char* kAsked = "Controls: 'use' is unbound on the wasdmouse; asking before leaving unsaved.";
+    const nArray<int>& use = ControlSettings::Get().GetCodes(CONTROL_USE, 0, 0);
+    ASSERT_GT(use.Count(), 0);
+    const int code = use[0];
+    ClickAndUpdate("Key_RELOAD");
+    Key(code);
+    ASSERT_EQ(Codes(0, CONTROL_USE, 0), "");
+    int action = -1, device = -1;
+    ASSERT_TRUE(ControlSettings::Get().FindUnboundRequiredAction(&action, &device));
+    EXPECT_EQ(action, CONTROL_USE);
+    EXPECT_EQ(device, 0);
+    const int before = CountLog(kAsked);
+    screen_->OnBackAction(2);
+    EXPECT_FALSE(screen_->leaving) << "the player is asked first";
+    EXPECT_EQ(CountLog(kAsked), before + 1);
+    // Back from the popup (no OK): still on the screen, and the next back asks again.
+    screen_->OnScreenMessage(nullptr, "KvornPopupResponse", "Back");
+    EXPECT_FALSE(screen_->leaving);
+    screen_->OnBackAction(2);
+    EXPECT_EQ(CountLog(kAsked), before + 2);
+    screen_->OnScreenMessage(nullptr, "KvornPopupResponse", "OK");
+    EXPECT_TRUE(screen_->leaving) << "OK leaves without saving";
+}
+
+TEST_F(ControlsTest, LeavingWithEveryActionBoundAsksNothing) {
+    const int before = CountLog("asking before leaving unsaved.");
+    EXPECT_FALSE(ControlSettings::Get().FindUnboundRequiredAction(nullptr, nullptr));
+    screen_->OnBackAction(2);
+    EXPECT_TRUE(screen_->leaving);
+    EXPECT_EQ(CountLog("asking before leaving unsaved."), before);
 }
 
 TEST_F(ControlsTest, LongAndEmptyActionWordsBindNothing) {

@@ -8,6 +8,7 @@
 #include "actors/WeaponType.h"
 #include "core/Events.h"
 #include "framework/FrameworkScreens.h"
+#include "missions/MetaText.h"
 #include "screens/GameScreenServices.h"
 #include "screens/KvornPurchaseConfirmation.h"
 #include "ui/ScreenManager.h"
@@ -93,7 +94,7 @@ TEST_F(FiremodeScreenTest, MissingRequirementAndCostAreNinetyNineAndFortyWeapons
     ASSERT_EQ(screen.entries.size(), 40u);
     EXPECT_EQ(screen.entries[0].medal_requirement, 99);
     EXPECT_EQ(screen.entries[0].purchase_cost, 99);
-    EXPECT_EQ(screen.entries[1].purchase_cost, 0);
+    EXPECT_EQ(screen.entries[1].purchase_cost, MetaText::kNoPrice) << "a negative price is refused, never free";
     for (int n = 0; n < 40; ++n) screen.Tile(n)->visible = false;
     screen.RefreshTiles();
     int visible = 0;

@@ -6,8 +6,9 @@
 # its bubbles name, the hero's trace guiding the walks), the story after it goes on to the metagame
 # by itself, whose Missions tab opens the drill (m1), whose details screen starts it; the drill is
 # won the same way, the results count up, and Continue brings the metagame back (in the first run
-# then each of its tabs). Every speech asked for plays within 3 s, and a second run of the
-# loop under the same seed logs the same speeches, variants included. The profile then holds the
+# then each of its tabs); no line says something "waits for its subsystem" or reads a picture
+# twice, and no warning comes more than five times. Every speech asked for plays within 3 s, and a
+# second run of the loop under the same seed logs the same speeches, variants included. The profile then holds the
 # drill's three medals, its win and best time, the credits of a new profile (500) plus the medals'
 # 700 and the intro as shown; the window shows the metagame's map. The first run, in the language
 # KVORN_LOOP_LANG names (English unless set: LANG alone, no other locale variable naming one first),
@@ -126,6 +127,21 @@ grep -q "Locale resolved to '${lang%%_*}'" "$log" || { echo "$lang: the locale w
 if grep -q "Missing text '" "$log"; then
     echo "$lang: texts missing:"
     grep "Missing text '" "$log" | sed 's/^/  /'
+    status=1
+fi
+# Every service the loop reaches is the real one: no stand-in answers; no picture is read twice.
+for text in "waits for its subsystem" "bitmap is already loaded in renderer"; do
+    if grep -q "$text" "$log"; then
+        echo "the loop logged \"$text\":"
+        grep "$text" "$log" | sed 's/^[0-9]*: \[[0-9:.]*\] //' | sort -u | sed 's/^/  /'
+        status=1
+    fi
+done
+# No warning comes more than five times in the loop.
+repeated=$(grep "\[WARNING\]" "$log" | sed 's/^[0-9]*: \[[0-9:.]*\] //' | sort | uniq -c | awk '$1 > 5' | head -n 5)
+if [ -n "$repeated" ]; then
+    echo "warnings repeated more than five times in the loop:"
+    echo "$repeated"
     status=1
 fi
 if [ "${lang%%_*}" != en ] && grep -q "Language file not found" "$log"; then

@@ -293,6 +293,8 @@ TEST_F(MissionOverTest, TheSecretLevelButtonStartsTheFoundSecretAsAMissionOfTheS
     const char* found = ProfileManager::GetActiveProfile()->GetValue("SECRETS", "stages/s.xml", "found");
     EXPECT_STREQ(found ? found : "", "1");
     over.OnEnter();
+    EXPECT_EQ(over.note, "You found a secret way! Press Secret level to take it.")
+        << "the results tell the player the secret was found, even when the mission reads as lost";
     Clear();
     over.settled_time = 1.0f;
     UIComp* button = MakeComp("ContinueToSecret");

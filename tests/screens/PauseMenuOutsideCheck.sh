@@ -1,8 +1,10 @@
 #!/bin/sh
 # From outside, in an X server of its own (1280x720), with the hero's trace: "Intro" starts the
 # mission and D moves the hero; Escape opens the pause menu and D then leaves him where he is;
-# Escape closes it and D moves him again; Escape and a click on "Quit to Menu" save the profiles
-# and go back to the start menu.
+# Escape closes it and D moves him again; Escape and a click on "Restart" start the mission again
+# (the player's input set up anew); Escape and a click on "Quit to Menu" save the profiles and go
+# back to the start menu. No line of the run says something "waits for its subsystem" (every
+# service the loop reaches is the real one), and no warning comes more than five times.
 set -u
 kvorn="$1"
 here=$(cd "$(dirname "$0")" && pwd)
@@ -55,6 +57,19 @@ if [ "${2:-}" = "--drive" ]; then
 
     xdotool key Escape
     kvorn_wait_entered GamePopMenu 30 2 || fail "Escape did not open the pause menu again"
+    stages=$(kvorn_log_count -F "PushScreen: 'Stage'")
+    # "Restart" sits at (0.8, 0.41) of the 1280x720 window.
+    for _ in 1 2 3; do
+        xdotool mousemove --window "$kvorn_window" 1024 295 && sleep 0.3 && xdotool click 1
+        kvorn_until 30 more_lines "PushScreen: 'Stage'" "$stages" && break
+    done
+    more_lines "PushScreen: 'Stage'" "$stages" || fail "Restart did not start the mission again"
+    kvorn_watch --has " ms control 1" --count 2 --game-seconds 60 || fail "the hero has no control after the restart"
+
+    xdotool windowfocus --sync "$kvorn_window" 2>/dev/null
+    kvorn_game_sleep 1
+    xdotool key Escape
+    kvorn_wait_entered GamePopMenu 30 3 || fail "Escape did not open the pause menu after the restart"
     saves=$(kvorn_log_count -F "Saving all profiles.")
     menus=$(kvorn_log_count -F "Timeline starting event 'StartMenu' after transition")
     # "Quit to Menu" sits at (0.8, 0.76) of the 1280x720 window.
@@ -75,10 +90,17 @@ run="$work/run"
 mkdir -p "$run"
 xvfb-run -a -s "-screen 0 1280x720x24" sh "$0" "$kvorn" --drive "$run" || { tail -n 30 "$run/game.txt"; exit 1; }
 status=0
-for text in "Unknown Property" "Unable to call" "screen not found"; do
+for text in "Unknown Property" "Unable to call" "screen not found" "waits for its subsystem" \
+    "bitmap is already loaded in renderer"; do
     if grep -rh "$text" "$run/game.txt" "$run/game" 2>/dev/null | head -n 3 | grep .; then
         echo "the log has \"$text\""
         status=1
     fi
 done
+repeated=$(grep -h "\[WARNING\]" "$run/game.txt" 2>/dev/null | sort | uniq -c | awk '$1 > 5' | head -n 5)
+if [ -n "$repeated" ]; then
+    echo "warnings repeated more than five times:"
+    echo "$repeated"
+    status=1
+fi
 exit $status
