@@ -67,8 +67,9 @@ grep -q "level 2\|\[ERROR\]" "$log" && { echo "the log holds errors:"; grep "\[E
 grep "are not in the data" "$log" && fail=1
 ended=$(grep -c "AUTOTEST level" "$log")
 expect=won
-[ "$mode" = skip ] && expect=skipped
-good=$(grep -c "AUTOTEST level .* ended: $expect after" "$log")
+# A skipping hero leaves at a drawn moment; a small level he has already finished by then ends won.
+[ "$mode" = skip ] && expect="skipped|won"
+good=$(grep -cE "AUTOTEST level .* ended: ($expect) after" "$log")
 [ "$ended" -eq "$missions" ] && [ "$good" -eq "$missions" ] || { echo "$good of $missions missions $expect ($ended ended)"; fail=1; }
 grep -q "AUTOTEST summary: $missions missions, .* 0 failed checks" "$log" || { echo "no clean summary"; fail=1; }
 timed=$(grep -c " game s, [0-9]* wall s$" "$report")

@@ -50,8 +50,10 @@ if [ "${4:-}" = "--drive" ]; then
     kvorn_wait_entered EditorPopup 30 || { echo "no save report"; kvorn_stop; exit 1; }
     click 435 462
     kvorn_wait_line "Removing 'EditorPopup' from Screen Stack." 30 || { echo "the popup stayed"; kvorn_stop; exit 1; }
-    # Tab_Tools, then Test stage.
-    click 1241 24 && click 1080 176
+    # Tab_Tools, then Test stage, once the panel has slid back after the popup (a click on a sliding
+    # panel's button lands where the button was).
+    kvorn_game_sleep 1
+    click 1241 24 && kvorn_game_sleep 1 && click 1080 176
     kvorn_wait_line "Removing 'StageEditor' from Screen Stack." 60 || { echo "test play did not leave"; kvorn_stop; exit 1; }
     kvorn_game_sleep 2
     alt_e

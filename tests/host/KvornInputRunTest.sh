@@ -81,7 +81,8 @@ expect_line() {  # expect_line RUN TEXT
 }
 
 run keys
-expect_keys keys "8(65) 1(97) 9(65) 8(160) 8(16) 8(65) 1(97) 9(160) 9(16) 9(65) 8(66) 1(98) 9(66) "
+# Shift+A gives the character 'A' (65): a key's character follows Shift as the console's typing needs.
+expect_keys keys "8(65) 1(97) 9(65) 8(160) 8(16) 8(65) 1(65) 9(160) 9(16) 9(65) 8(66) 1(98) 9(66) "
 expect_line keys "Probe program: event 2 kind 2 at 640,360 button 0 index 0"
 # A click: pressed, then released, with the left button, at the pointer's program position.
 grep -F "Probe program: event" "$work/keys.log" | grep -A1 -F "event 6 kind 2 at 640,360 button 510 index 0" \
