@@ -90,6 +90,8 @@ void InstallHooks() {
     };
     // Cloud synchronisation runs with the screens (it stays disabled where there is no cloud account).
     hooks.CloudUpdate = CloudManager::Update;
+    // The news client's clock and focus check, once the screens are ready.
+    hooks.NewsUpdate = [](float seconds) { NewsFetcher::Get().Update(seconds); };
     ProfileScriptFunctions::FillUIHooks(&hooks);
     GameTimeline_FillUIHooks(&hooks);
     VQI_SetUIGameHooks(&hooks);

@@ -544,9 +544,6 @@ void KvornGameUpdate(float seconds) {
 void ScreenManagerUpdate(float seconds) {
     if (Recorded("ScreenManager::Update %g", seconds)) return;
     ScreenManager::Update(seconds);
-    // The news client's clock and focus check (the screen manager's own news hook waits for its
-    // ready flag, which nothing sets yet).
-    NewsFetcher::Get().Update(seconds);
 }
 
 void MirefallowCoreUpdate(float seconds) {

@@ -38,6 +38,8 @@ if [[ "${2:-}" == "--drive" ]]; then
       xdotool type ab
       xdotool key BackSpace
       xdotool key Return
+      # Return ends the text entry: an "a" sent before the game took it would still be typed text.
+      wait_for "Probe program: event 9 key 13"
       xdotool key a
       wait_for "Probe program: event 9 key 65"
       ;;

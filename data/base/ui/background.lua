@@ -22,9 +22,6 @@ end
 
 -- The plate, a little larger than the display so that its drift never shows an edge.
 Part ("bg", nil, 0.5, 0.5, 1400, 800, 24 / 255, 40 / 255, 56 / 255, 1);
--- The backdrop fills any window, whatever its shape, with room to sway.
-SetProperty ("scale_type", "FIT_TO_COVER_SCREEN");
-SetProperty ("scale", 1.05);
 
 -- The maker's logo (shown only under the loading screen at start-up) and the game's.
 CreateComp ("Textbox", "Logo_Ostrel");
