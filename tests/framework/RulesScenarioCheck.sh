@@ -26,6 +26,18 @@ rm "$work/data/stages/sample-yard.xml"
 sed -e 's|type="actors/dummy.xml"|type="actors/arena-enemy.xml"|' \
     -e 's|<node id="name" value="Sample yard" />|&\n <node id="background_base_tile" value="ground-tiles/ground-concrete.png" />|' \
     "$source/data/base/stages/sample-yard.xml" > "$work/data/stages/sample-yard.xml"
+# The scenario's fight is timed for a starting pistol of 400 units' reach: the campaign's tuning of
+# the shipped pistol's reach does not move it. The weapons folder is made a folder of links of its
+# own first, so the copy never writes through a link into the shipped data.
+if [ -L "$work/data/weapons" ]; then
+    rm "$work/data/weapons"
+    mkdir "$work/data/weapons"
+    ln -s "$source/data/base/weapons"/* "$work/data/weapons/"
+fi
+[ -L "$work/data/weapons/pistol.xml" ] || { echo "the scenario's pistol is no link"; exit 1; }
+rm "$work/data/weapons/pistol.xml"
+sed -e 's|projectile_range="[0-9.]*"|projectile_range="400"|' "$source/data/base/weapons/pistol.xml" \
+    > "$work/data/weapons/pistol.xml"
 mkdir -p "$work/user"
 export ALSOFT_DRIVERS=null HOME="$work" XDG_DATA_HOME="$work/xdg-data" XDG_STATE_HOME="$work/xdg-state"
 xvfb-run -a -s "-screen 0 1280x720x24" "$runner" "$work/data" "$work/user" stages/sample-yard.xml 60 \

@@ -64,7 +64,8 @@ if [ "${2:-}" = "--drive" ]; then
     kvorn_wait_line "PushScreen: 'KvornMissionDetails'" 90 || { kvorn_stop; exit 1; }
     kvorn_wait_entered KvornMissionDetails 60 || { kvorn_stop; exit 1; }
     kvorn_game_sleep 0.5 || { kvorn_stop; exit 1; }
-    click 960 528
+    # The first difficulty's start, under the preview (KvornMissionDetails.lua: the panel's 0.33, 0.17).
+    click 970 455
     kvorn_wait_line "Loading level 'stages/sample/m1-drill.xml'" 90 || { kvorn_stop; exit 1; }
     kvorn_wait_line "Mission 'stages/sample/m1-drill.xml' won after " 120 || { kvorn_stop; exit 1; }
     kvorn_wait_line "PushScreen: 'KvornMissionOver'" 90 || { kvorn_stop; exit 1; }

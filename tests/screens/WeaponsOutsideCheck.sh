@@ -45,11 +45,11 @@ if [ "${2:-}" = "--drive" ]; then
         kvorn_game_sleep 1 || { kvorn_stop; exit 1; }
         n=$((n + 1))
     done
-    # System, then its first cheat (the cheats' stack at a quarter of the panel's width right of its centre).
+    # System, then its first cheat (the cheats' stack of five, centred at a quarter of the panel's width right of its centre).
     click 179 50
     kvorn_game_sleep 1 || { kvorn_stop; exit 1; }
     shot system
-    click "${KVORN_CHEAT_X:-886}" "${KVORN_CHEAT_Y:-281}"
+    click "${KVORN_CHEAT_X:-886}" "${KVORN_CHEAT_Y:-245}"
     kvorn_game_sleep 0.5 || { kvorn_stop; exit 1; }
     shot cheat
     # Weapons, its fire-mode button.
@@ -201,8 +201,8 @@ if credits != str(after_purchase - price):
     bad = 1
 sys.exit(bad)
 PY
-# The loadouts' panel, tinted blue, over the darkened hub: its frame's colour above the slots.
-[ -f "$run/loadouts.xwd" ] && python3 "$here/xwd_pixel.py" "$run/loadouts.xwd" 640 170 14 24 46 6 "the loadouts' panel" 3 ||
+# The loadouts' panel, tinted blue, over the screen's opaque backdrop: its frame's colour above the slots.
+[ -f "$run/loadouts.xwd" ] && python3 "$here/xwd_pixel.py" "$run/loadouts.xwd" 640 170 9 15 28 6 "the loadouts' panel" 3 ||
     status=1
 # The "Sidearm" rifle drawn on the Weapons tab and on the fire-mode card (a thin dark figure on each).
 [ -f "$run/weapons.xwd" ] &&

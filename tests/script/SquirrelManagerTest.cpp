@@ -288,7 +288,19 @@ SQInteger KeepSmallBlock(HSQUIRRELVM) {
 // between them: once the call is over, and again once its machine is closed, the process holds no
 // more than it did before (the freed blocks go back to the system, not only those at the end of
 // the heap).
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VQ_SANITIZER_ALLOCATOR 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define VQ_SANITIZER_ALLOCATOR 1
+#endif
+
 TEST_F(SquirrelManagerTest, ClosingAMachineReturnsItsMemory) {
+#ifdef VQ_SANITIZER_ALLOCATOR
+    GTEST_SKIP() << "the sanitizer's allocator keeps freed blocks in quarantine and gives nothing back to trim";
+#endif
     SquirrelManager::SetExecutionLimits(INT64_C(1) << 40, 300ll * 1024 * 1024);
     SquirrelManager::AddFunction("KeepSmallBlock", KeepSmallBlock, nullptr, "", "");
     // As in the game after its files are read: a big block freed raises the C library's bound for
