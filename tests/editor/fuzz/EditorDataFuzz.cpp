@@ -103,7 +103,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     for (const std::string& tab : tabs) {
         editor->SelectTab(tab.c_str());
-        if (ScreenManager::GetCompText(editor->GetComp("TabTitle")).Length() == 0) Fail("a tab without a title", tab);
+        // No tab (the panel closed) has no title; every named tab has one ("???" for a name editor.xml lacks).
+        const bool none = tab.empty() || tab == "None";
+        if (!none && ScreenManager::GetCompText(editor->GetComp("TabTitle")).Length() == 0)
+            Fail("a tab without a title", tab);
     }
 
     // Every preset the light panel offers, chosen in turn.
