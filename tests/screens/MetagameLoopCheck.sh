@@ -35,11 +35,18 @@ if [ "${2:-}" = "--drive" ]; then
     kvorn_wait_main_menu 90 || { kvorn_stop; exit 1; }
     # The backdrop hero's face (ui/background.lua: the group at 0.9 of the width, slid 0.18 aside
     # while the menu is open; the head 0.28 of its 600 above its centre): the mask flashes at once
-    # and is gone a second later.
+    # and is gone a second later. The flash lasts a third of a second of the game's time, a score of
+    # fixed steps that may pass in a few hundredths of a second of the wall's or in several seconds:
+    # the window is dumped, the game standing, until a dump shows the mask (the last one kept).
     kvorn_game_sleep 2.5 || { kvorn_stop; exit 1; }
     xdotool mousemove --window "$kvorn_window" 921 236 && sleep 0.3 && xdotool click 1
-    xwd -silent -id "$kvorn_window" > "$run/face-hit.xwd" || { kvorn_stop; exit 1; }
-    sleep 1
+    for dump in 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22 23 24 25 26 27 28 29 30; do
+        kvorn_dump_frozen "$kvorn_window" "$run/face-hit.xwd" || { kvorn_stop; exit 1; }
+        python3 "$here/xwd_pixel.py" "$run/face-hit.xwd" 921 236 219 60 50 70 "the face mask" \
+            > /dev/null 2>&1 && break
+        sleep 0.05
+    done
+    kvorn_game_sleep 1 || { kvorn_stop; exit 1; }
     xwd -silent -id "$kvorn_window" > "$run/face-later.xwd" || { kvorn_stop; exit 1; }
     kvorn_play_from_menu &
     kvorn_playing=$!
