@@ -21,6 +21,7 @@
 #include "core/TextBuffer.h"
 #include "core/vq_api.h"
 #include "data/DataManager.h"
+#include "data/XMLTextEscape.h"
 #include "graphics/GraphicsService.h"
 #include "editor/EditorPalette.h"
 #include "editor/EditorScreens.h"
@@ -43,6 +44,7 @@
 #include "ui/ScreenManager.h"
 #include "ui/UISet.h"
 #include "ui/components/UICompDropDownList.h"
+#include "ui/components/UICompEditbox.h"
 #include "ui/components/UICompListbox.h"
 
 namespace {
@@ -57,6 +59,22 @@ const char* Text(const char* text) { return text ? text : ""; }
 bool StartsWith(const char* text, const char* prefix) { return strncmp(text, prefix, strlen(prefix)) == 0; }
 
 bool Held(int key) { return VQ_GetKeyState(key) != 0; }
+
+// A stage name's most bytes once escaped for the stage file.
+const size_t kLongestStageName = 2048;
+
+// The typed name becomes the stage's unless the stage file could not give it back exactly or the
+// box held only its first part: then the editor's popup says why and the name is kept.
+void TakeStageName(Stage* stage, const char* typed, bool overflowed) {
+    const char* problem =
+        overflowed ? "is longer than the field holds" : XML_TypedTextProblem(Text(typed), kLongestStageName, false);
+    if (!problem) {
+        stage->name.Set(Text(typed));
+        return;
+    }
+    const std::string line = std::string("StageName: the text ") + problem + "; the name is kept.\n";
+    EditorScreens::Popup("Value Refused", line.c_str());
+}
 
 }  // namespace
 
@@ -859,12 +877,13 @@ bool ScreenStageEditor::OnClick(UIComp* component, int) {
         PushCommandUndo();
         const char* answer =
             vq && vq->CallExtension ? vq->CallExtension("EditValue: Component Text", Text(stage->name.Get())) : nullptr;
-        if (answer) stage->name.Set(answer);
+        if (answer) TakeStageName(stage, answer, false);
         RefreshStageInfo();
     }
     if (strcmp(name, "StageName") == 0) {
         PushCommandUndo();
-        stage->name.Set(ScreenManager::GetCompText(component).Get());
+        const bool overflowed = component->kind == UICOMP_EDITBOX && static_cast<UICompEditbox*>(component)->overflowed;
+        TakeStageName(stage, ScreenManager::GetCompText(component).Get(), overflowed);
         RefreshStageInfo();
     }
     if (strcmp(name, "NewStage") == 0) {

@@ -13,6 +13,7 @@
 #include "core/BlendModes.h"
 #include "core/Log.h"
 #include "data/DataManager.h"
+#include "data/XMLTextEscape.h"
 #include "editor/EditorScreens.h"
 #include "editor/ScreenStageEditor.h"
 #include "stage/Stage.h"
@@ -30,6 +31,9 @@ const double kDegrees = 57.29577951308232;
 const double kFarthest = 1.0e6;
 const double kLongestRadius = 100000.0;
 const size_t kLongestText = 2047;
+// A text's most bytes once escaped for the stage file: an object's texts together stay within the
+// 32767 bytes the reader takes for one tag.
+const size_t kLongestEscapedText = 8192;
 const double kRadians = 0.017453292519943295;
 const char* const kPlayTypes[] = {"POSITIONAL_SOUND", "AMBIENT_SOUND", "CHANGE_MUSIC_TRACK"};
 
@@ -40,6 +44,12 @@ std::string Replaced(std::string text, const char* what, const char* with) {
     for (size_t at = text.find(what); n && at != std::string::npos; at = text.find(what, at + strlen(with)))
         text.replace(at, n, with);
     return text;
+}
+
+// A refused field's line: to the log and to the lines of the editor's popup.
+void NoteRefusal(const char* line, std::string* refusals) {
+    VQ_Log(1, "Stage editor: %s", line);
+    if (refusals) *refusals += line;
 }
 
 enum FieldRead { FIELD_EMPTY = 0, FIELD_READ = 1, FIELD_REFUSED = 2 };
@@ -72,8 +82,7 @@ FieldRead ReadField(Screen* screen, const char* field, double lo, double hi, boo
         char line[256];
         snprintf(line, sizeof line, "%s: '%.40s%s' %s (%s %g..%g); the value is kept.\n", field, t,
                  strlen(t) > 40 ? "..." : "", why, whole ? "a whole number" : "a number", lo, hi);
-        VQ_Log(1, "Stage editor: %s", line);
-        if (refusals) *refusals += line;
+        NoteRefusal(line, refusals);
         return FIELD_REFUSED;
     }
     *value = number;
@@ -89,7 +98,8 @@ bool ReadNumber(Screen* screen, const char* field, float* value, double lo, doub
 
 // A field's text for a text member. The panel shows at most `longest` characters, so a member
 // longer than that keeps its full text while the box still shows its first part; a text typed or
-// pasted past what the box holds, or longer than `longest`, is refused with a line for the popup.
+// pasted past what the box holds, longer than `longest` or that the stage file could not give back
+// exactly (XML_TypedTextProblem) is refused with a line for the popup.
 void ReadText(Screen* screen, const char* field, size_t longest, nString* member, std::string* refusals) {
     UIComp* component = screen->GetComp(field);
     if (!component) return;
@@ -101,8 +111,7 @@ void ReadText(Screen* screen, const char* field, size_t longest, nString* member
         char line[256];
         snprintf(line, sizeof line, "%s: the text is longer than the field holds (%d characters); the text is kept.\n",
                  field, static_cast<UICompEditbox*>(component)->max_chars - 1);
-        VQ_Log(1, "Stage editor: %s", line);
-        if (refusals) *refusals += line;
+        NoteRefusal(line, refusals);
         return;
     }
     size_t length = strlen(now);
@@ -113,8 +122,15 @@ void ReadText(Screen* screen, const char* field, size_t longest, nString* member
         char line[256];
         snprintf(line, sizeof line, "%s: a text of %zu characters is longer than %zu; the text is kept.\n", field,
                  length, longest);
-        VQ_Log(1, "Stage editor: %s", line);
-        if (refusals) *refusals += line;
+        NoteRefusal(line, refusals);
+        return;
+    }
+    // An unchanged text is no edit, whatever the file held.
+    if (strcmp(now, held) == 0) return;
+    if (const char* problem = XML_TypedTextProblem(now, kLongestEscapedText, false)) {
+        char line[256];
+        snprintf(line, sizeof line, "%s: the text %s; the text is kept.\n", field, problem);
+        NoteRefusal(line, refusals);
         return;
     }
     member->Set(now);

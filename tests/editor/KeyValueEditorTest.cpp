@@ -91,6 +91,61 @@ TEST_F(KeyValueEditorTest, AnEmptiedNameBecomesTheFirstFreeIdCountingFromOne) {
     EXPECT_EQ(store.GetAt(2)->ToString(), "17");
 }
 
+// Names and texts typed into the rows go into the stage file: a name that is no attribute name or
+// is another value's, a number that is no value of its type (1e30 for a whole number, NaN), a text
+// the file could not give back and a 10 KB name typed into its box are refused with the editor's
+// popup; the file stays as it was and each box shows what its value kept.
+TEST_F(KeyValueEditorTest, TypedNamesAndValuesTheFileCouldNotKeepAreRefusedAndTheFileKept) {
+    KeyValueStore& store = stage->key_values;
+    store.Add("speed", KEY_VALUE_FLOAT, "2.5")->SetFlag(KeyValue::kFlagSaved, 1);
+    store.Add("count", KEY_VALUE_INTEGER, "4")->SetFlag(KeyValue::kFlagSaved, 1);
+    store.Add("label", KEY_VALUE_STRING, "door")->SetFlag(KeyValue::kFlagSaved, 1);
+    OpenOn(&store);
+    const std::string long_name(10240, 'n');
+    const struct {
+        int row;
+        const char* part;
+        const char* text;
+    } cases[] = {
+        {1, "value", "1e30"},         {0, "value", "NaN"},   {0, "value", "inf"},    {1, "value", "2.5"},
+        {0, "value", "abc"},          {2, "value", "a\xff"}, {2, "value", "a\x01b"}, {2, "value", "x![CDATA[y"},
+        {0, "id", "two words"},       {0, "id", "9lives"},   {0, "id", "q\"uote"},   {2, "id", "speed"},
+        {1, "id", long_name.c_str()},
+    };
+    for (const auto& c : cases) {
+        const std::string shown = Row(c.row, c.part);
+        const std::string before = StageText();
+        if (c.text == long_name.c_str()) {
+            char name[64];
+            snprintf(name, sizeof name, "value_%d_%s", c.row, c.part);
+            UICompEditbox* box = static_cast<UICompEditbox*>(Comp(key_values, name));
+            box->SetText("%s", "");
+            for (char ch : long_name) box->OnCharacter(ch);
+        } else {
+            SetRowText(c.row, c.part, c.text);
+        }
+        luatest::LogMark();
+        key_values->ApplyRowEdits();
+        const std::string what = std::to_string(c.row) + " " + c.part + " " + std::string(c.text).substr(0, 12);
+        EXPECT_EQ(StageText(), before) << what;
+        EXPECT_TRUE(luatest::LogContains("Value Refused")) << what;
+        EXPECT_EQ(Row(c.row, c.part), shown) << what;
+    }
+    EXPECT_EQ(store.GetAt(0)->ToString(), "2.5");
+    EXPECT_EQ(store.GetAt(1)->ToString(), "4");
+    EXPECT_EQ(store.GetAt(2)->GetName(), "label");
+    // Good texts still apply, without a popup.
+    SetRowText(0, "value", "0.25");
+    SetRowText(1, "id", "count.max-2");
+    SetRowText(2, "value", "\"a\" & <b> ]]>");
+    luatest::LogMark();
+    key_values->ApplyRowEdits();
+    EXPECT_FALSE(luatest::LogContains("Value Refused"));
+    EXPECT_EQ(store.GetAt(0)->ToString(), "0.25");
+    EXPECT_EQ(store.GetAt(1)->GetName(), "count.max-2");
+    EXPECT_EQ(store.GetAt(2)->ToString(), "\"a\" & <b> ]]>");
+}
+
 // The editor opened without an object's list showed nothing to edit but added to a list it did not
 // have: the title alone, and the add buttons add nothing.
 TEST_F(KeyValueEditorTest, WithoutAListOnlyTheTitleShowsAndAddsAddNothing) {

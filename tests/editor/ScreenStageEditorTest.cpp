@@ -468,6 +468,55 @@ TEST_F(ScreenStageEditorTest, LongIdsAreKeptWholeAndAnOverflowingFieldIsRefused)
     EXPECT_EQ(Text("StageObject_id"), "renamed");
 }
 
+// Ids, texts and the stage's name go into the stage file: a typed text that it could not give back
+// exactly (not UTF-8, a control character, a CDATA opener, too long) is refused with the editor's
+// popup, and the file stays as it was.
+TEST_F(ScreenStageEditorTest, TypedTextsTheFileCouldNotGiveBackAreRefusedAndTheFileKept) {
+    ASSERT_TRUE(stage->Init(8, 8, 60));
+    Enter("RESTART_STAGE");
+    StageMarker* marker = static_cast<StageMarker*>(Create(STAGE_OBJECT_MARKER, 60, 60));
+    marker->id.Set("gate");
+    marker->value.Set("open");
+    stage->name.Set("Yard");
+    editor->SetInspected(marker);
+    editor->RefreshStageInfo();
+    const std::string long_text(10240, 'q');
+    const char* typed[] = {"spring\xff yard", "a\x01b", "tab\there", "x![CDATA[y", long_text.c_str()};
+    for (const char* field : {"StageObject_id", "Marker_value", "StageName"}) {
+        for (const char* text : typed) {
+            const std::string before = StageText();
+            SetText(field, text);
+            if (text == long_text.c_str()) {
+                // Typed a key at a time: the box takes what it holds and notes the rest.
+                UICompEditbox* box = static_cast<UICompEditbox*>(Comp(field));
+                ASSERT_TRUE(box && box->kind == UICOMP_EDITBOX) << field;
+                box->SetText("%s", "");
+                for (char c : long_text) box->OnCharacter(c);
+            }
+            LogMark();
+            if (strcmp(field, "StageName") == 0)
+                Click(field);
+            else
+                editor->ApplyAllProperties();
+            EXPECT_EQ(StageText(), before) << field << " " << std::string(text).substr(0, 20);
+            EXPECT_TRUE(LogContains("Value Refused")) << field << " " << std::string(text).substr(0, 20);
+        }
+    }
+    EXPECT_STREQ(marker->id.Get(), "gate");
+    EXPECT_STREQ(marker->value.Get(), "open");
+    EXPECT_STREQ(stage->name.Get(), "Yard");
+    EXPECT_EQ(Text("StageName"), "Yard") << "the field shows the name kept";
+    // Quotes, '&', '<' and "]]>" read back: they are taken.
+    SetText("Marker_value", "\"a\" & <b> ]]>");
+    SetText("StageName", "Tom's \"yard\" & more");
+    LogMark();
+    editor->ApplyAllProperties();
+    Click("StageName");
+    EXPECT_FALSE(LogContains("Value Refused"));
+    EXPECT_STREQ(marker->value.Get(), "\"a\" & <b> ]]>");
+    EXPECT_STREQ(stage->name.Get(), "Tom's \"yard\" & more");
+}
+
 TEST_F(ScreenStageEditorTest, BadFieldsAndPresetsGiveAnAnswerAndNoNaN) {
     ASSERT_TRUE(stage->Init(8, 8, 60));
     Enter("RESTART_STAGE");

@@ -10,6 +10,8 @@
 #include "actors/ActorType.h"
 #include "core/Events.h"
 #include "core/InputState.h"
+#include "data/XMLTextEscape.h"
+#include "editor/EditorScreens.h"
 #include "editor/screens/EditorSubScreen.h"
 #include "framework/FrameworkScreens.h"
 #include "framework/MirefallowCore.h"
@@ -31,6 +33,33 @@ namespace {
 enum { kKeyEnter = 13, kKeyShift = 16, kKeyEscape = 27 };
 // A field of an "AddCustom" name longer than this counts as none.
 const size_t kLongestCustomField = 511;
+
+// A value's text's most bytes once escaped for the stage file, and a name's most characters (the
+// id box's).
+const size_t kLongestValueText = 2048;
+const size_t kLongestName = 127;
+
+// Why a typed name cannot name the value in the stage file, or null: the file keeps it as part of
+// an attribute's name, and two values of one name would load back as one.
+const char* NameProblem(const KeyValueStore* store, const KeyValue* value, const std::string& name, bool cut) {
+    if (cut || name.size() > kLongestName) return "is longer than the field holds";
+    if (!KeyValue::IsValidName(name.c_str()))
+        return "is no name (letters, digits, '-', '.' and '_', not beginning with a digit)";
+    const KeyValue* other = store->Find(name.c_str());
+    if (other && other != value) return "is the name of another value";
+    return nullptr;
+}
+
+// Why a typed text cannot be the value, or null: it must read as the value's type and come back
+// from the stage file as typed.
+const char* ValueProblem(const KeyValue* value, const char* text, bool cut) {
+    if (cut) return "is longer than the field holds";
+    if (!KeyValue::ReadsAs(value->GetType(), text)) {
+        if (value->GetType() == KEY_VALUE_INTEGER) return "is no whole number within 32 bits";
+        return "is no finite number";
+    }
+    return XML_TypedTextProblem(text, kLongestValueText, false);
+}
 
 // The "new_%d" counter: one for the whole run, shared by both editors, so a freed name never
 // comes back.
@@ -270,6 +299,8 @@ void ScreenStageEditorEditKeyValues::RebuildRows() {
 }
 
 void ScreenStageEditorEditKeyValues::ApplyRowEdits() {
+    // A refused text leaves the value as it was, shown again in its box, and a line in the popup.
+    std::string refused;
     for (int i = 0; store_ && i < store_->GetCount() && i < rows_; ++i) {
         KeyValue* value = store_->GetAt(i);
         UICompEditbox* id = EditorSubScreen::Editbox(this, RowName(i, "id").c_str());
@@ -281,13 +312,32 @@ void ScreenStageEditorEditKeyValues::ApplyRowEdits() {
             name = FreeIdName(store_);
             id->SetText("%s", name.c_str());
         }
-        value->SetName(name.c_str());
+        if (name != value->GetName().Get()) {
+            if (const char* problem = NameProblem(store_, value, name, id->overflowed)) {
+                refused += "Name '" + name.substr(0, 40) + (name.size() > 40 ? "...' " : "' ") + problem + ".\n";
+                id->SetText("%s", value->GetName().Get());
+            } else {
+                value->SetName(name.c_str());
+            }
+        }
         const int32_t kind = value->GetType();
-        if (kind == KEY_VALUE_FLOAT || kind == KEY_VALUE_INTEGER || kind == KEY_VALUE_STRING) {
-            if (UICompEditbox* box = EditorSubScreen::Editbox(this, RowName(i, "value").c_str()))
-                value->FromString(box->GetText() ? box->GetText() : "");
+        if (kind != KEY_VALUE_FLOAT && kind != KEY_VALUE_INTEGER && kind != KEY_VALUE_STRING) continue;
+        UICompEditbox* box = EditorSubScreen::Editbox(this, RowName(i, "value").c_str());
+        if (!box) continue;
+        const char* text = box->GetText() ? box->GetText() : "";
+        const nString held = value->ToString();
+        // An unchanged text is read again only when the box was cut: a number's shown form may round it.
+        if (!box->overflowed && strcmp(text, held.Get() ? held.Get() : "") == 0) continue;
+        if (const char* problem = ValueProblem(value, text, box->overflowed)) {
+            const std::string typed(text);
+            refused += std::string(value->GetName().Get()) + ": '" + typed.substr(0, 40) +
+                       (typed.size() > 40 ? "...' " : "' ") + problem + "; the value is kept.\n";
+            box->SetText("%s", held.Get() ? held.Get() : "");
+        } else {
+            value->FromString(text);
         }
     }
+    if (!refused.empty()) EditorScreens::Popup("Value Refused", refused.c_str());
 }
 
 void ScreenStageEditorEditKeyValues::OnCursorFocusLeave(UICursor*, UIComp* component) {
