@@ -92,31 +92,10 @@ kvorn_home
 export ALSOFT_DRIVERS=null
 run="$work/run"
 mkdir -p "$run/game/profiles"
-# The data with the drill offered first in the hub (as MetagameLoopCheck.sh makes it).
+# The data with the drill offered first in the hub.
 data=$(cd "$here/../../data" && pwd)
 res="$work/res"
-mkdir -p "$res/base/kvorn"
-for entry in "$data"/*; do
-    [ "$(basename "$entry")" = base ] || ln -s "$entry" "$res/$(basename "$entry")"
-done
-for entry in "$data"/base/*; do
-    [ "$(basename "$entry")" = kvorn ] || ln -s "$entry" "$res/base/$(basename "$entry")"
-done
-for entry in "$data"/base/kvorn/*; do
-    [ "$(basename "$entry")" = missions.xml ] || ln -s "$entry" "$res/base/kvorn/$(basename "$entry")"
-done
-python3 - "$data/base/kvorn/missions.xml" "$res/base/kvorn/missions.xml" <<'PY' || exit 1
-import re, sys
-text = open(sys.argv[1]).read()
-drill = re.search(r'\n    <node id="stages/sample/m1-drill.xml".*?/>', text, re.S)
-tutorial = re.search(r'<node id="stages/mission-tutorial.xml".*?/>', text, re.S)
-if not drill or not tutorial:
-    sys.exit("the catalogue has no drill or no tutorial")
-text = text[:drill.start()] + text[drill.end():]
-node = drill.group(0).replace(' tags="HIDDEN"', '')
-at = text.index(tutorial.group(0)) + len(tutorial.group(0))
-open(sys.argv[2], "w").write(text[:at] + node + text[at:])
-PY
+kvorn_drill_first_data "$data" "$res" || exit 1
 cat > "$run/game/profiles/index.xml" <<XML
 <?xml version="1.0" encoding="iso-8859-1"?>
 <root>

@@ -103,29 +103,7 @@ run="$work/run"
 mkdir -p "$run"
 data=$(cd "$here/../../data" && pwd)
 res="$work/res"
-mkdir -p "$res/base/kvorn"
-for entry in "$data"/*; do
-    [ "$(basename "$entry")" = base ] || ln -s "$entry" "$res/$(basename "$entry")"
-done
-for entry in "$data"/base/*; do
-    [ "$(basename "$entry")" = kvorn ] || ln -s "$entry" "$res/base/$(basename "$entry")"
-done
-for entry in "$data"/base/kvorn/*; do
-    [ "$(basename "$entry")" = missions.xml ] || ln -s "$entry" "$res/base/kvorn/$(basename "$entry")"
-done
-# The drill, offered (not hidden), moves to just after the tutorial: the first mission of the hub.
-python3 - "$data/base/kvorn/missions.xml" "$res/base/kvorn/missions.xml" <<'PY' || exit 1
-import re, sys
-text = open(sys.argv[1]).read()
-drill = re.search(r'\n    <node id="stages/sample/m1-drill.xml".*?/>', text, re.S)
-tutorial = re.search(r'<node id="stages/mission-tutorial.xml".*?/>', text, re.S)
-if not drill or not tutorial:
-    sys.exit("the catalogue has no drill or no tutorial")
-text = text[:drill.start()] + text[drill.end():]
-node = drill.group(0).replace(' tags="HIDDEN"', '')
-at = text.index(tutorial.group(0)) + len(tutorial.group(0))
-open(sys.argv[2], "w").write(text[:at] + node + text[at:])
-PY
+kvorn_drill_first_data "$data" "$res" || exit 1
 KVORN_VISIT_TABS=1 xvfb-run -a -s "-screen 0 1280x720x24" sh "$0" "$kvorn" --drive "$run" "$work" "$res" ||
     { echo "the loop did not come round"; tail -n 30 "$run/game.txt"; exit 1; }
 log=$(find "$work" -path "$work/second" -prune -o -name "*.log" -print | head -n 1)

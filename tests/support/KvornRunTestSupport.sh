@@ -38,6 +38,9 @@
 #                                    files) whose timeline lets the main menu's "Intro" play STAGE
 #                                    of the catalogue's map MAP (MAIN unless given; SECRETS for a
 #                                    secret mission) instead of the start stage
+#   kvorn_drill_first_data DATA OUT  makes OUT a copy of the data folder DATA (links to the real
+#                                    files) whose mission catalogue offers the drill (it is won
+#                                    without a player) first, right after the tutorial
 #   kvorn_game_sleep SECONDS         waits for SECONDS of the game's time (its clock trace, a
 #                                    quarter of a second a line); fails when the game ends or its
 #                                    clock stands for 60 s
@@ -371,6 +374,26 @@ kvorn_intro_data() {
     sed "s#parm_Stage=\"stages/start.xml\" map_id=\"MAIN\" level=\"stages/start.xml\"#parm_Stage=\"$3\" map_id=\"${4:-MAIN}\" level=\"$3\"#" \
         "$1/base/timeline.xml" > "$2/base/timeline.xml"
     grep -q "level=\"$3\"" "$2/base/timeline.xml" || { echo "the timeline's Intro event was not found" >&2; return 1; }
+}
+
+kvorn_drill_first_data() {
+    mkdir -p "$2/base/kvorn" || return 1
+    kvorn_link_entries "$1" "$2" base
+    kvorn_link_entries "$1/base" "$2/base" kvorn
+    kvorn_link_entries "$1/base/kvorn" "$2/base/kvorn" missions.xml
+    # The drill, offered (not hidden), moves to just after the tutorial: the first mission of the hub.
+    python3 - "$1/base/kvorn/missions.xml" "$2/base/kvorn/missions.xml" <<'PY'
+import re, sys
+text = open(sys.argv[1]).read()
+drill = re.search(r'\n    <node id="stages/sample/m1-drill.xml".*?/>', text, re.S)
+tutorial = re.search(r'<node id="stages/mission-tutorial.xml".*?/>', text, re.S)
+if not drill or not tutorial:
+    sys.exit("the catalogue has no drill or no tutorial")
+text = text[:drill.start()] + text[drill.end():]
+node = drill.group(0).replace(' tags="HIDDEN"', '')
+at = text.index(tutorial.group(0)) + len(tutorial.group(0))
+open(sys.argv[2], "w").write(text[:at] + node + text[at:])
+PY
 }
 
 # DATA copied to OUT (links to the real files) with the start menu showing SCREEN over the backdrop.
