@@ -312,10 +312,12 @@ void ScreenStageEditorEditKeyValues::ApplyRowEdits() {
             name = FreeIdName(store_);
             id->SetText("%s", name.c_str());
         }
-        if (name != value->GetName().Get()) {
+        const nString held_name = value->GetName();
+        const char* old_name = held_name.Get() ? held_name.Get() : "";
+        if (name != old_name) {
             if (const char* problem = NameProblem(store_, value, name, id->overflowed)) {
                 refused += "Name '" + name.substr(0, 40) + (name.size() > 40 ? "...' " : "' ") + problem + ".\n";
-                id->SetText("%s", value->GetName().Get());
+                id->SetText("%s", old_name);
             } else {
                 value->SetName(name.c_str());
             }
@@ -330,7 +332,8 @@ void ScreenStageEditorEditKeyValues::ApplyRowEdits() {
         if (!box->overflowed && strcmp(text, held.Get() ? held.Get() : "") == 0) continue;
         if (const char* problem = ValueProblem(value, text, box->overflowed)) {
             const std::string typed(text);
-            refused += std::string(value->GetName().Get()) + ": '" + typed.substr(0, 40) +
+            const nString value_name = value->GetName();
+            refused += std::string(value_name.Get() ? value_name.Get() : "") + ": '" + typed.substr(0, 40) +
                        (typed.size() > 40 ? "...' " : "' ") + problem + "; the value is kept.\n";
             box->SetText("%s", held.Get() ? held.Get() : "");
         } else {
