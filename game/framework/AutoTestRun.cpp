@@ -154,6 +154,14 @@ void SeedNextMission() {
     if (s.active) srand(s.seed_base + 7919u * (unsigned)s.next);
 }
 
+void SeedLevel(const char* stage) {
+    RunState& s = State();
+    if (!s.active || !stage) return;
+    unsigned hash = 2166136261u;
+    for (const char* c = stage; *c; ++c) hash = (hash ^ (unsigned char)*c) * 16777619u;
+    srand(s.seed_base ^ hash);
+}
+
 void MissionStarted(const char* stage, const char* difficulty) {
     RunState& s = State();
     if (!s.active) return;

@@ -280,6 +280,23 @@ TEST_F(AutoPlayersTest, EachListedMissionDrawsFromItsOwnSeed) {
     EXPECT_NE(firstDraws(0, 0), firstDraws(0, 1));
 }
 
+// A level of the run plays on the same numbers however many frames the menus, transitions and the
+// loading screen before it took (they vary with the machine).
+TEST_F(AutoPlayersTest, EachLevelOfTheRunLoadsOnItsOwnSeed) {
+    const auto levelDraws = [](int drawnBefore, const char* stage) {
+        srand(7);
+        AutoTestRun::Begin({"stages/a.xml", "stages/b.xml"});
+        for (int i = 0; i < drawnBefore; ++i) rand();
+        AutoTestRun::SeedLevel(stage);
+        std::vector<int> draws;
+        for (int i = 0; i < 4; ++i) draws.push_back(rand());
+        AutoTestRun::Reset();
+        return draws;
+    };
+    EXPECT_EQ(levelDraws(0, "stages/a.xml"), levelDraws(29, "stages/a.xml"));
+    EXPECT_NE(levelDraws(0, "stages/a.xml"), levelDraws(0, "stages/b.xml"));
+}
+
 TEST_F(AutoPlayersTest, TheOptionWithoutTheTestingModeIsRefused) {
     LogCapture log;
     EXPECT_TRUE(AutoTestRun::Configure("--features X", false));
