@@ -3,7 +3,10 @@
 #include <lua5.1/lua.hpp>
 #include <stdlib.h>
 
-#include <atomic>
+#include <algorithm>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include "core/Log.h"
 #include "core/Threading.h"
@@ -15,8 +18,22 @@ namespace {
 
 const char kCategory[] = "VIRTUAL_CURRENCY";
 const char kAttribute[] = "amount";
-std::atomic<bool> s_negativeReported{false};
-std::atomic<bool> s_overflowReported{false};
+
+// Each currency's stored amount is reported once per fault: one currency's report never hides
+// another's. A profile names few currencies; past the bound a hostile one is reported no more.
+enum StoredFault { kNegative, kOverflow, kUnreadable, kFaultKinds };
+const int kMaxReportedCurrencies = 32;
+std::mutex s_reportedMutex;
+std::vector<std::string> s_reported[kFaultKinds];
+
+bool FirstReport(StoredFault fault, const char* currency) {
+    std::lock_guard<std::mutex> lock(s_reportedMutex);
+    std::vector<std::string>& names = s_reported[fault];
+    if (std::find(names.begin(), names.end(), currency) != names.end()) return false;
+    if ((int)names.size() >= kMaxReportedCurrencies) return false;
+    names.push_back(currency);
+    return true;
+}
 
 void Store(const char* currency, int64_t amount) {
     if (amount > 2147483647) amount = 2147483647;
@@ -54,17 +71,25 @@ int32_t VirtualCurrency::GetAmountOfVirtualCurrency(const char* currency) {
     if (!currency) return 0;
     const char* text = VQS_GetLuaGameHooks()->get_profile_value(kCategory, currency, kAttribute);
     if (!text) return 0;
-    long long value = strtoll(text, nullptr, 10);
+    char* end = nullptr;
+    long long value = strtoll(text, &end, 10);
+    if (end == text || *end != '\0') {
+        // An edited profile: "1e12" would otherwise read as 1 and "abc" as 0 without a word.
+        if (FirstReport(kUnreadable, currency))
+            VQ_Log(1, "VirtualCurrency: the stored amount of '%s' ('%.40s') is not a whole number; it reads as 0.",
+                   currency, text);
+        return 0;
+    }
     if (value > 2147483647LL) {
         // A long run's lifetime total, or an edited profile: amounts are kept in 32 bits.
-        if (!s_overflowReported.exchange(true))
+        if (FirstReport(kOverflow, currency))
             VQ_Log(1, "VirtualCurrency: the stored amount of '%s' (%lld) is past 32 bits; it reads as 2147483647.",
                    currency, value);
         return 2147483647;
     }
     if (value < 0) {
         // A hand-edited profile or a mod must not leave the player in debt.
-        if (!s_negativeReported.exchange(true))
+        if (FirstReport(kNegative, currency))
             VQ_Log(1, "VirtualCurrency: the stored amount of '%s' is negative (%lld); it reads as 0.", currency, value);
         return 0;
     }

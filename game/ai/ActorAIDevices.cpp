@@ -11,6 +11,7 @@
 #include "actors/CombatServices.h"
 #include "actors/HumanoidRenderer.h"
 #include "ai/ActorAIObstacle.h"
+#include "ai/DeviceParameters.h"
 #include "ai/DeviceServices.h"
 #include "core/Log.h"
 #include "audio/AudioService.h"
@@ -36,6 +37,14 @@ CindervaleActorAttributesData* Attributes(Actor* actor) {
 bool InPlay(Stage* stage) { return stage && stage->started && !stage->editor_open; }
 
 float MaxHealth(Actor* actor) { return actor->parameters.hit_points; }
+
+// The health a hit from anything but an explosion leaves an unarmed obstacle at: 1, or half the
+// threshold where 1 is not below it (a maximum health of 1 read from a broken type would otherwise
+// leave it at 1, never armed, and no shot could destroy it).
+float ArmedHealth(Actor* actor) {
+    const float threshold = ActorAIDamageableObstacle::Threshold(actor);
+    return threshold > 1.0f ? 1.0f : 0.5f * threshold;
+}
 
 int InteractionOf(Actor* actor) {
     CindervaleActorAttributesData* a = Attributes(actor);
@@ -131,8 +140,25 @@ void ActorAIDamageableObstacle::OnGameStart(Actor* actor) {
     DamageableObstacleState* s = DamageableObstacleState::Of(actor);
     CindervaleActorAttributesData* a = Attributes(actor);
     if (!s) return;
+    CheckHealth(actor);
     float t = a ? a->self_destruct_time_in_seconds : 0.0f;
     s->selfDestructTimer = std::isfinite(t) ? fminf(t, 1.0e6f) : 0.0f;
+}
+
+void ActorAIDamageableObstacle::CheckHealth(Actor* actor) {
+    // Never a health that is not a number in play: 1 is what a type without a readable health has.
+    const float maximum = MaxHealth(actor);
+    if (!std::isfinite(maximum) || !(maximum > 0.0f) || !std::isfinite(actor->hitPoints)) {
+        DeviceParameters::ReportDevice(actor, name.Get(), "health %g of %g is not a positive number; 1 of 1 is used.",
+                                       (double)actor->hitPoints, (double)maximum);
+        actor->parameters.hit_points = 1.0f;
+        actor->hitPoints = 1.0f;
+    }
+    const float threshold = Threshold(actor);
+    if (threshold > 0.0f && threshold <= 1.0f)
+        DeviceParameters::ReportDevice(actor, name.Get(),
+                                       "self-destruct threshold %g of health %g is not above 1; a hit arms it at %g.",
+                                       (double)threshold, (double)MaxHealth(actor), (double)ArmedHealth(actor));
 }
 
 void ActorAIDamageableObstacle::Update(Actor* actor, ActorControls* controls, float dt) {
@@ -224,11 +250,12 @@ float ActorAIDamageableObstacle::TakeDamage(Actor* actor, Actor* attacker, int d
     const float before = actor->hitPoints;
     if (before >= threshold) {
         float dealt = CindervaleActorAI::TakeDamage(actor, attacker, damageType, amount);
-        if (actor->hitPoints > 1.0f && !(s->selfDestructDelay > 0.0f)) return dealt;
+        const float armed = ArmedHealth(actor);
+        if (actor->hitPoints > armed && !(s->selfDestructDelay > 0.0f)) return dealt;
         // One hit from anything but an explosion leaves an unarmed obstacle at 1, armed.
         s->selfDestructDelay = 0.0f;
-        actor->hitPoints = 1.0f;
-        return before - 1.0f;
+        actor->hitPoints = armed;
+        return before - armed;
     }
     CindervaleActorAttributesData* a = Attributes(actor);
     const float full = a ? a->self_destruct_time_in_seconds : 0.0f;

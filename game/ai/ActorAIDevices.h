@@ -52,6 +52,9 @@ public:
     // The health below which the obstacle is armed (threshold x maximum health).
     static float Threshold(Actor* actor);
     static void StopBlowSound(Actor* actor);
+    // At game start: a maximum health or health that is not a positive number becomes 1, and a
+    // threshold not above 1 (a hit's health of 1 would not arm it) is reported; each for the device.
+    void CheckHealth(Actor* actor);
 
 protected:
     explicit ActorAIDamageableObstacle(const char* name) : CindervaleActorAI(name) {}

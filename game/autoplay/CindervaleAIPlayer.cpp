@@ -24,6 +24,22 @@ float Unit() { return (float)rand() / 2147483647.0f; }
 
 bool Named(Screen* screen, const char* name) { return screen && strcmp(screen->GetName(), name) == 0; }
 
+// The automatic player's shuffle before a listed mission, once whichever way the mission then starts:
+// the main menu's Play (the tutorial the first time, else the hub) or the run's own start.
+bool s_listedMissionPrepared = false;
+
+void PrepareListedMission() {
+    if (s_listedMissionPrepared) return;
+    s_listedMissionPrepared = true;
+    AutoTestRun::SeedNextMission();
+    // The measuring run plays with what the profile holds, as a person would; the regression run
+    // with random purchases.
+    if (!AIPlayerManager::IsHumanParity()) {
+        KvornGame::RandomizeProgress(true);
+        KvornGame::GrantRandomItems();
+    }
+}
+
 // Under a listed run the metagame takes the next mission of the list, started directly.
 void StartNextListedMission() {
     const char* next = AutoTestRun::NextMission();
@@ -33,16 +49,25 @@ void StartNextListedMission() {
     }
     std::string stage = next;
     std::string map = AutoTestRun::MapOf(stage.c_str());
-    // The measuring run plays with what the profile holds, as a person would; the regression run
-    // with random purchases.
-    if (!AIPlayerManager::IsHumanParity()) {
-        KvornGame::RandomizeProgress(true);
-        KvornGame::GrantRandomItems();
-    }
+    PrepareListedMission();
+    s_listedMissionPrepared = false;
     AutoTestRun::MissionStarted(stage.c_str(), "DIFFICULTY_0");
     KvornGame::SetupMission(map.c_str(), stage.c_str(), "DIFFICULTY_0", nullptr);
     KvornGame::StartMission();
     VQ_Log(0, "AUTOTEST mission '%s' started directly.", stage.c_str());
+}
+
+// A level the game started itself after the main menu's Play (the tutorial, the first time) that
+// is the run's next mission and was prepared for it is the run's mission: started again it would be
+// played twice, the second time on a different draw of the run's random numbers.
+bool AdoptMissionStartedFromTheMenu() {
+    const char* next = AutoTestRun::NextMission();
+    const KvornGameState& game = KvornGame::Get();
+    if (!s_listedMissionPrepared || !next || game.mission_id != next) return false;
+    s_listedMissionPrepared = false;
+    AutoTestRun::MissionStarted(next, game.difficulty_name.empty() ? "DIFFICULTY_0" : game.difficulty_name.c_str());
+    VQ_Log(0, "AUTOTEST mission '%s' started from the main menu.", game.mission_id.c_str());
+    return true;
 }
 
 void MetagameRule(CindervaleAIPlayer* player, Screen* screen, float dt) {
@@ -93,12 +118,17 @@ void MetagameRule(CindervaleAIPlayer* player, Screen* screen, float dt) {
 bool CindervaleAIPlayer::IsPlaying() { return Named(ScreenManager::PeekScreen(0), "Stage"); }
 
 void CindervaleAIPlayer::BeginUpdate() {
-    // A level of a listed run that the game started again by itself (a lost training mission
-    // restarts) is not played twice: the run goes on with its next mission.
+    // A listed run starts as a player does: the menu player presses the main menu's Play (the
+    // generic rule), the run's next mission prepared before.
+    if (AutoTestRun::IsActive() && !AutoTestRun::IsMissionRunning() && Named(ScreenManager::PeekScreen(0), "MainMenu"))
+        PrepareListedMission();
     if (!AutoTestRun::IsActive() || AutoTestRun::IsMissionRunning() || !IsPlaying()) {
         restart_timer = 3.0f;
         return;
     }
+    if (AdoptMissionStartedFromTheMenu()) return;
+    // A level of a listed run that the game started again by itself (a lost training mission
+    // restarts) is not played twice: the run goes on with its next mission.
     restart_timer -= 1.0f / 60.0f;
     if (restart_timer > 0.0f) return;
     restart_timer = 3.0f;
@@ -107,8 +137,6 @@ void CindervaleAIPlayer::BeginUpdate() {
 
 bool CindervaleAIPlayer::HandlesCurrentScreen() {
     Screen* top = ScreenManager::PeekScreen(0);
-    // A listed run leaves from the main menu straight into its next mission.
-    if (Named(top, "MainMenu") && AutoTestRun::IsActive() && !AutoTestRun::IsMissionRunning()) return true;
     for (const char* name :
          {"Stage", "KvornMissionOver", "KvornMetagame", "KvornSelectFiremode", "KvornSelectSpecial",
           "KvornSelectEnhancementsGridWeaponMods", "KvornSelectEnhancementsGridCyberware", "Credits"})
@@ -128,11 +156,6 @@ void CindervaleAIPlayer::UpdateScreen(Screen* screen, float dt) {
         if (!comp) return;
         ScreenManager::ClickComp(comp, screen->ui_set);
         PressKey(510);
-    } else if (Named(screen, "MainMenu")) {
-        menu_timer -= dt;
-        if (menu_timer >= 0.0f) return;
-        menu_timer = 1.5f + Unit();
-        StartNextListedMission();
     } else if (Named(screen, "KvornMetagame")) {
         MetagameRule(this, screen, dt);
     } else if (Named(screen, "Credits")) {

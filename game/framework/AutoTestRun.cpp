@@ -1,6 +1,7 @@
 #include "framework/AutoTestRun.h"
 
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <chrono>
@@ -28,6 +29,8 @@ struct RunState {
     std::vector<Result> results;
     int failed_checks = 0;
     bool finished = false;
+    // Drawn from the seeded generator when the run begins: the missions' seeds follow the run's.
+    unsigned seed_base = 0;
     // The hero's damage in the running mission.
     float damage_taken = 0.0f;
     bool hero_died = false;
@@ -124,6 +127,7 @@ void Begin(const std::vector<std::string>& stages) {
     RunState& s = State();
     s.active = true;
     s.stages = stages;
+    s.seed_base = (unsigned)rand();
     VQ_Log(0, "AUTOTEST run of %d missions.", (int)stages.size());
     if (VQ_HasFeature("AUTO_TESTING_HUMAN_PARITY"))
         VQ_Log(0, "AUTOTEST human parity: the hero has a player's health, loadout, reach and reaction.");
@@ -143,6 +147,19 @@ std::string MapOf(const char* stage) {
     DMArray* secrets = DataManager::GetArray(kCatalogue, "SECRETS");
     if (stage && secrets && secrets->GetNode(stage)) return "SECRETS";
     return "MAIN";
+}
+
+void SeedNextMission() {
+    RunState& s = State();
+    if (s.active) srand(s.seed_base + 7919u * (unsigned)s.next);
+}
+
+void SeedLevel(const char* stage) {
+    RunState& s = State();
+    if (!s.active || !stage) return;
+    unsigned hash = 2166136261u;
+    for (const char* c = stage; *c; ++c) hash = (hash ^ (unsigned char)*c) * 16777619u;
+    srand(s.seed_base ^ hash);
 }
 
 void MissionStarted(const char* stage, const char* difficulty) {

@@ -22,6 +22,14 @@ void Reset();
 const char* NextMission();
 // The mission's map in the catalogue ("MAIN", "SECRETS"); "MAIN" when it is not catalogued.
 std::string MapOf(const char* stage);
+// Seeds the game's random numbers for the next mission from the run's own seed and the mission's
+// place in the list: a mission plays the same whichever way it was reached (the main menu's Play
+// and the hub draw numbers of their own) and whatever the missions before it drew.
+void SeedNextMission();
+// Seeds them again as a level of the run loads, from the run's seed and the stage's name: the
+// frames between a mission's start and its level (menus, transitions, the loading screen) vary with
+// the machine, and what they draw must not change the level's play.
+void SeedLevel(const char* stage);
 // The mission is being started (its level end will be counted).
 void MissionStarted(const char* stage, const char* difficulty);
 // Whether a started mission is waiting for its level end.

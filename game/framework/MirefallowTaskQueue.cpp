@@ -2,6 +2,7 @@
 
 #include "core/Log.h"
 #include "core/Threading.h"
+#include "framework/AutoTestRun.h"
 #include "framework/FeatureManager.h"
 #include "framework/FrameworkScreens.h"
 #include "framework/GameManager.h"
@@ -100,6 +101,7 @@ void MirefallowTaskLoadNextStage::Prepare() {
 }
 
 void MirefallowTaskLoadNextStage::Process() {
+    AutoTestRun::SeedLevel(stage_name_.Get());
     GameManager::LoadGameImplementation("Stage");
     GameManager::InitGameLevel(stage_name_.Get());
 }

@@ -96,9 +96,11 @@ nString DecodeMarkers(const char* text) {
 
 KeyValue* KeyValueStore::Find(const char* name) const {
     if (!name) return nullptr;
+    // The first characters first: the engine's settings are looked up by name every step, and most
+    // names differ there (a full compare of each was a twentieth of a stepped stage's time).
     for (int i = 0; i < values_.Count(); ++i) {
         const nString& n = values_[i]->GetName();
-        if (!n.IsEmpty() && n == name) return values_[i];
+        if (!n.IsEmpty() && n.Get()[0] == name[0] && n == name) return values_[i];
     }
     return nullptr;
 }

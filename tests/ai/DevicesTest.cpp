@@ -218,6 +218,36 @@ TEST_F(Devices, AShotBeyondItsHealthLeavesTheBarrelAtOneArmedAndItBlowsUpTwoSeco
     EXPECT_EQ(UpdatesUntilKill(barrel, 200), 65);
 }
 
+TEST_F(Devices, AnObstacleWhoseHealthIsNoNumberOrTooSmallToArmIsReportedPerDeviceAndAShotStillArmsIt) {
+    // A type's health that is not a number reads 1: with a threshold of half of it, health 1 after a
+    // hit was not below the threshold, and the obstacle stood for ever.
+    const std::string box = "type=\"CYLINDER\" cylinder_radius=\"15\" cylinder_min_z=\"-40\" cylinder_max_z=\"0\"";
+    const std::string armed = "self_destruct_health_threshold=\"0.5\" self_destruct_time_in_seconds=\"2\"";
+    const struct Row {
+        const char* health;
+        float left;
+        int reports;
+    } rows[] = {{"NaN", 0.25f, 1}, {"1", 0.25f, 1}, {"2", 0.5f, 1}, {"3", 1.0f, 0}};
+    for (const Row& row : rows) {
+        const std::string file = std::string("actors/t-weak-") + row.health + ".xml";
+        WriteType(file,
+                  std::string("ai=\"DamageableObstacle\" renderer=\"Default\" friend_group=\"NEUTRAL\" hit_points=\"") +
+                      row.health + "\"",
+                  box, armed);
+        Actor* gun = Place("actors/t-gun.xml", 100.0f, 100.0f);
+        for (int copy = 0; copy < 2; ++copy) {
+            Actor* barrel = Place(file);
+            const int before = CountLogLines("DamageableObstacle '");
+            Start(barrel);
+            EXPECT_EQ(CountLogLines("DamageableObstacle '"), before + row.reports) << row.health << " copy " << copy;
+            stage->DealDamage(gun, barrel, 1, 150.0f);
+            EXPECT_FLOAT_EQ(barrel->hitPoints, row.left) << row.health;
+            EXPECT_EQ(barrel->lifeState, 1) << row.health;
+            EXPECT_EQ(UpdatesUntilKill(barrel, 200), 65) << row.health;
+        }
+    }
+}
+
 TEST_F(Devices, ASecondShotInTheFirstHalfSecondOfTheCountdownChangesNothingALaterOneKills) {
     Actor* barrel = Place("actors/t-barrel.xml");
     Actor* gun = Place("actors/t-gun.xml", 100.0f, 100.0f);

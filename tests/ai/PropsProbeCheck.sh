@@ -10,7 +10,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 
 if [ "${2:-}" = "--drive" ]; then
     work="$3"
-    kvorn_start "$work" "$work/out.txt" "$kvorn" --seed 1 --frames 90 --user-dir "$work/user" --probe "$work/probe.txt"
+    kvorn_start "$work" "$work/out.txt" "$kvorn" --data "$work/res" --seed 1 --frames 90 --user-dir "$work/user" --probe "$work/probe.txt"
     kvorn_wait_line "Probe program: captured" 120 || exit 1
     wait "$kvorn_pid" || { echo "the game exited with $?"; exit 1; }
     exit 0
@@ -21,6 +21,8 @@ work=$(mktemp -d)
 export HOME="$work" XDG_DATA_HOME="$work/data" XDG_STATE_HOME="$work/state" XDG_CACHE_HOME="$work/cache"
 export ALSOFT_DRIVERS=null
 mkdir -p "$work/user"
+# The shipped data with the test stages laid over it (tests/fixtures/data).
+sh "$here/../support/fixture-data.sh" "$work/res" || exit 1
 {
     echo "1 stage stages/test/props.xml"
     echo "2 mark lane_mid"

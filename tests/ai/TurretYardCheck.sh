@@ -39,7 +39,9 @@ fi
 
 kvorn_home
 export ALSOFT_DRIVERS=null
-data=$(cd "$here/../../data" && pwd)
+# The shipped data with the test stages laid over it (tests/fixtures/data).
+data="$work/fixture-data"
+sh "$here/../support/fixture-data.sh" "$data" || exit 1
 # Runs the yard holding E for the seconds given; the drive's status.
 play() {
     run="$work/run-$1"

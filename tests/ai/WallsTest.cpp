@@ -1,5 +1,7 @@
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -87,6 +89,9 @@ protected:
         hooks.get_bitmap = FakeBitmap;
         World_SetResourceHooks(&hooks);
         ActorType::InstallResourceHooks();
+        // The glass panes are a test tileset (tests/fixtures/data), not shipped: laid beside the others.
+        std::ifstream glass(VQ_SOURCE_DIR "/tests/fixtures/data/base/tilesets/tileset-glass.xml", std::ios::binary);
+        Write("tilesets/tileset-glass.xml", std::string(std::istreambuf_iterator<char>(glass), {}));
         // The data folder is mounted whole, where folders are not listed: the tilesets one by one.
         for (const char* id : {"concrete", "doorframe-concrete", "glass"}) LoadTileset(id);
         s_spawned.clear();

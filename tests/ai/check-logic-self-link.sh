@@ -5,9 +5,12 @@
 # charge, which blows up once). The log reports each device's link to itself once.
 # Usage: check-logic-self-link.sh VQSTAGE
 vqstage="$1"
+# The test stages are fixtures, laid over the shipped data.
+fixture=$(mktemp -d) || exit 1
+sh "$(dirname "$0")/../support/fixture-data.sh" "$fixture/data" || exit 1
 log=$(mktemp)
-trap 'rm -f "$log"' EXIT
-trace=$("$vqstage" --log "$log" scenario stages/test/logic-self-link.xml --seed 1 --frames 420 --hack 30:charge \
+trap 'rm -rf "$log" "$fixture"' EXIT
+trace=$("$vqstage" --data "$fixture/data" --log "$log" scenario stages/test/logic-self-link.xml --seed 1 --frames 420 --hack 30:charge \
     --hack 200:charge --hack 60:relay 2>/dev/null) || { echo "vqstage failed"; exit 1; }
 printf "%s\n" "$trace" | grep -q "^frame 420 " || { echo "the run stopped early"; exit 1; }
 # Lines: "  REF TYPE at X,Y ..." (every 30 frames), "explosion REF at X,Y radius R damage D frame F",

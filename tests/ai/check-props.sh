@@ -9,9 +9,13 @@
 # once it has covered 275 (within one step of at most 110 x 1/60 beyond).
 # Usage: check-props.sh VQSTAGE [FRAMES]
 vqstage="$1"
+# The test stages are fixtures, laid over the shipped data.
+fixture=$(mktemp -d) || exit 1
+trap 'rm -rf "$fixture"' EXIT
+sh "$(dirname "$0")/../support/fixture-data.sh" "$fixture/data" || exit 1
 frames="${2:-600}"
 run() {
-    "$vqstage" scenario stages/test/props.xml --seed "$1" --frames "$frames" --noise 60:580,480:0.5 2>/dev/null
+    "$vqstage" --data "$fixture/data" scenario stages/test/props.xml --seed "$1" --frames "$frames" --noise 60:580,480:0.5 2>/dev/null
 }
 a=$(run 1) || { echo "vqstage failed"; exit 1; }
 b=$(run 1) || { echo "vqstage failed"; exit 1; }

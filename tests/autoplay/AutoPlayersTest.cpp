@@ -8,6 +8,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "EngineTestSupport.h"
 #include "autoplay/AIPlayer.h"
@@ -258,6 +259,42 @@ TEST_F(AutoPlayersTest, ALevelEndReportsTheHerosLostHealthAndItsDeath) {
     EXPECT_TRUE(log.Has("AUTOTEST hero in 'stages/b.xml' lost 0 health, 0 a minute"));
     EXPECT_FALSE(log.Has("AUTOTEST hero in 'stages/b.xml' died"));
     AutoTestRun::Reset();
+}
+
+// A listed mission draws the same numbers whatever was drawn before it (the main menu's Play and the
+// hub draw their own), and the next mission others.
+TEST_F(AutoPlayersTest, EachListedMissionDrawsFromItsOwnSeed) {
+    const auto firstDraws = [](int drawnBefore, int missionsDone) {
+        srand(7);
+        AutoTestRun::Begin({"stages/a.xml", "stages/b.xml"});
+        for (int i = 0; i < missionsDone; ++i) AutoTestRun::MissionStarted(AutoTestRun::NextMission(), "DIFFICULTY_0");
+        for (int i = 0; i < drawnBefore; ++i) rand();
+        AutoTestRun::SeedNextMission();
+        std::vector<int> draws;
+        for (int i = 0; i < 4; ++i) draws.push_back(rand());
+        AutoTestRun::Reset();
+        return draws;
+    };
+    EXPECT_EQ(firstDraws(0, 0), firstDraws(13, 0));
+    EXPECT_EQ(firstDraws(0, 1), firstDraws(5, 1));
+    EXPECT_NE(firstDraws(0, 0), firstDraws(0, 1));
+}
+
+// A level of the run plays on the same numbers however many frames the menus, transitions and the
+// loading screen before it took (they vary with the machine).
+TEST_F(AutoPlayersTest, EachLevelOfTheRunLoadsOnItsOwnSeed) {
+    const auto levelDraws = [](int drawnBefore, const char* stage) {
+        srand(7);
+        AutoTestRun::Begin({"stages/a.xml", "stages/b.xml"});
+        for (int i = 0; i < drawnBefore; ++i) rand();
+        AutoTestRun::SeedLevel(stage);
+        std::vector<int> draws;
+        for (int i = 0; i < 4; ++i) draws.push_back(rand());
+        AutoTestRun::Reset();
+        return draws;
+    };
+    EXPECT_EQ(levelDraws(0, "stages/a.xml"), levelDraws(29, "stages/a.xml"));
+    EXPECT_NE(levelDraws(0, "stages/a.xml"), levelDraws(0, "stages/b.xml"));
 }
 
 TEST_F(AutoPlayersTest, TheOptionWithoutTheTestingModeIsRefused) {

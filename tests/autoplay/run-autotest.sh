@@ -1,6 +1,7 @@
 #!/bin/sh
 # From outside, in an X server of its own (1280x720): the automatic player runs every mission of
-# data/base/kvorn/missions.xml in catalogue order, seed 1, fixed steps.
+# data/base/kvorn/missions.xml in catalogue order, seed 1, fixed steps, starting at the main menu
+# (the menu player presses Play: the tutorial the first time, the hub after).
 #   run-autotest.sh KVORN play   every mission is played and won (exit 0), at most 19 minutes
 #   run-autotest.sh KVORN skip   every level is left after a few seconds (AUTO_TESTING_SKIP_LEVELS)
 # Writes autotest-report.txt (mission, result, game seconds, wall seconds of that mission, from its
@@ -62,6 +63,11 @@ fail=0
 [ "$status" -eq 0 ] || { echo "kvorn exited $status"; fail=1; }
 [ -n "$log" ] || { echo "no log"; exit 1; }
 grep -q "AUTOTEST seed $seed" "$log" || { echo "no seed line"; fail=1; }
+# The run starts as a player does: the menu player presses the main menu's Play before any mission.
+first_click=$(grep -n "AI clicked Play" "$log" | head -n 1 | cut -d: -f1)
+first_mission=$(grep -n "AUTOTEST mission '" "$log" | head -n 1 | cut -d: -f1)
+[ -n "$first_click" ] && [ -n "$first_mission" ] && [ "$first_click" -lt "$first_mission" ] ||
+    { echo "the run did not start from the main menu's Play"; fail=1; }
 grep -q "level 2\|\[ERROR\]" "$log" && { echo "the log holds errors:"; grep "\[ERROR\]" "$log" | head -n 5; fail=1; }
 # Every sound and picture the game shares between missions is in the data.
 grep "are not in the data" "$log" && fail=1

@@ -114,7 +114,9 @@ for tool in xvfb-run xdotool python3; do
 done
 kvorn_home
 export ALSOFT_DRIVERS=null
-data=$(cd "$here/../../data" && pwd)
+# The shipped data with the test stages laid over it (tests/fixtures/data).
+data="$work/fixture-data"
+sh "$here/../support/fixture-data.sh" "$data" || exit 1
 status=0
 for kind in menu mission dead; do
     run="$work/$kind"

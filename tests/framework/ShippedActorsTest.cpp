@@ -136,11 +136,12 @@ std::vector<std::string> ShippedFiles(const char* folder) {
 }
 
 // The test folders hold the tests' stand-ins, which a player's game need not have: no shipped actor
-// type or weapon names a file under a test folder (a weapon, its projectile, what a hatch spawns).
-TEST_F(ShippedActors, NoShippedActorOrWeaponNamesATestStandIn) {
+// type, weapon or wall tileset names a file under a test folder (a weapon, its projectile, what a
+// hatch spawns, a tileset's pieces).
+TEST_F(ShippedActors, NoShippedActorWeaponOrTilesetNamesATestStandIn) {
     const std::regex standIn("\"([a-z_-]+/test/[^\"]*)\"");
     int files = 0;
-    for (const char* folder : {"actors", "weapons"}) {
+    for (const char* folder : {"actors", "weapons", "tilesets"}) {
         for (const std::string& name : ShippedFiles(folder)) {
             const std::string content = fwtest::ReadHostFile(std::string(VQ_SOURCE_DIR) + "/data/base/" + name);
             for (std::sregex_iterator m(content.begin(), content.end(), standIn), end; m != end; ++m)

@@ -54,7 +54,9 @@ fi
 
 kvorn_home
 export ALSOFT_DRIVERS=null
-data=$(cd "$here/../../data" && pwd)
+# The shipped data with the test stages laid over it (tests/fixtures/data).
+data="$work/fixture-data"
+sh "$here/../support/fixture-data.sh" "$data" || exit 1
 status=0
 runs=0
 for ability in OFFENSIVE_GRENADES DASH OFFENSIVE_GRENADES; do

@@ -60,7 +60,9 @@ for tool in xvfb-run xdotool xwd; do
 done
 kvorn_home
 export ALSOFT_DRIVERS=null
-data=$(cd "$here/../../data" && pwd)
+# The shipped data with the test stages laid over it (tests/fixtures/data).
+data="$work/fixture-data"
+sh "$here/../support/fixture-data.sh" "$data" || exit 1
 status=0
 for ability in C4 LASER_PULSE; do
     run="$work/$ability"

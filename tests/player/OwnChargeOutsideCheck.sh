@@ -53,7 +53,9 @@ for tool in xvfb-run xdotool; do
 done
 kvorn_home
 export ALSOFT_DRIVERS=null
-data=$(cd "$here/../../data" && pwd)
+# The shipped data with the test stages laid over it (tests/fixtures/data).
+data="$work/fixture-data"
+sh "$here/../support/fixture-data.sh" "$data" || exit 1
 # Nine steps of 1/60 s; the trace's times are whole milliseconds, cut at each end.
 low=147
 high=152

@@ -73,11 +73,6 @@ TEST_F(VirtualCurrencyTest, ZeroAndNegativeAmountsWriteNothing) {
     EXPECT_EQ(Eval(L, "VC_GetAmountOfVirtualCurrency('GEMS')"), "0");
 }
 
-TEST_F(VirtualCurrencyTest, TextThatIsNotANumberReadsZero) {
-    Put("CREDITS", "abc");
-    EXPECT_EQ(Eval(L, "VC_GetAmountOfVirtualCurrency('CREDITS')"), "0");
-}
-
 TEST_F(VirtualCurrencyTest, SumsStopAtTheIntRange) {
     Put("LIFETIME_CREDITS", "2147483000");
     EXPECT_TRUE(LuaManager::ExecLuaString(L, "VC_AddVirtualCurrency('LIFETIME_CREDITS', 1000)"));
@@ -92,13 +87,32 @@ TEST_F(VirtualCurrencyTest, SumsStopAtTheIntRange) {
 }
 
 // A stored amount past 32 bits (a lifetime total of a long run, an edited profile) reads as the
-// highest amount, and says so once.
-TEST_F(VirtualCurrencyTest, AStoredAmountPast32BitsIsReportedOnce) {
-    LogMark();
-    Put("LIFETIME_CREDITS", "99999999999");
-    EXPECT_EQ(VirtualCurrency::GetAmountOfVirtualCurrency("LIFETIME_CREDITS"), 2147483647);
-    EXPECT_EQ(VirtualCurrency::GetAmountOfVirtualCurrency("LIFETIME_CREDITS"), 2147483647);
-    EXPECT_EQ(LogCount("is past 32 bits"), 1);
+// highest amount, a negative one as 0, text that is not a whole number as 0: each said once for each
+// currency, so that one currency's report never hides another's.
+TEST_F(VirtualCurrencyTest, StoredAmountsOutOfRangeAreReportedOnceForEachCurrency) {
+    const struct Row {
+        const char* currency;
+        const char* stored;
+        int32_t reads;
+        const char* report;
+    } rows[] = {
+        {"LIFETIME_CREDITS", "99999999999", 2147483647, "LIFETIME_CREDITS' (99999999999) is past 32 bits"},
+        {"CREDITS", "99999999999", 2147483647, "CREDITS' (99999999999) is past 32 bits"},
+        {"CREDITS", "-5", 0, "CREDITS' is negative"},
+        {"MEDALS", "-5", 0, "MEDALS' is negative"},
+        {"CREDITS", "1e12", 0, "CREDITS' ('1e12') is not a whole number"},
+        {"MEDALS", "abc", 0, "MEDALS' ('abc') is not a whole number"},
+        {"GEMS", "", 0, "GEMS' ('') is not a whole number"},
+        {"GEMS", "12", 12, nullptr},
+    };
+    for (const Row& row : rows) {
+        LogMark();
+        Put(row.currency, row.stored);
+        EXPECT_EQ(VirtualCurrency::GetAmountOfVirtualCurrency(row.currency), row.reads) << row.stored;
+        EXPECT_EQ(VirtualCurrency::GetAmountOfVirtualCurrency(row.currency), row.reads) << row.stored;
+        EXPECT_EQ(LogCount("VirtualCurrency: the stored amount"), row.report ? 1 : 0) << row.stored;
+        EXPECT_EQ(LogCount(row.report ? row.report : "VirtualCurrency:"), row.report ? 1 : 0) << row.stored;
+    }
 }
 
 }  // namespace

@@ -358,12 +358,13 @@ TEST_F(TileWorld, MissingValuesFileLeavesDefaults) {
 TEST_F(TileWorld, TilesetsLoadWithTheirPatternsAndDestroyedCaps) {
     LogCapture log;
     WallTilesets::LoadAll();
-    ASSERT_EQ(WallTilesets::GetCount(), 3);
+    // The shipped tilesets (the glass panes are a test tileset of tests/fixtures/data).
+    ASSERT_EQ(WallTilesets::GetCount(), 2);
     WallTileAssembler* concrete = WallTilesets::GetWallTileAssemblerByTilesetId("concrete");
     WallTileAssembler* frames = WallTilesets::GetWallTileAssemblerByTilesetId("doorframe-concrete");
     ASSERT_TRUE(concrete && frames);
     EXPECT_EQ(log.Count("Adding default wall destroyed cap to tileset 'concrete'."), 1);
-    EXPECT_EQ(log.Count("Adding default wall destroyed cap"), 2);
+    EXPECT_EQ(log.Count("Adding default wall destroyed cap"), 1);
     EXPECT_STREQ(concrete->category.Get(), "WALL");
     EXPECT_EQ(concrete->patterns.size(), 7u * 4u);
     EXPECT_EQ(frames->patterns.size(), 4u);

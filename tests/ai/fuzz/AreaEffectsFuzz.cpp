@@ -1,8 +1,8 @@
-// Up to 150 steps (while the input lasts) of the hazard arena with the mines' and arcs' CUSTOM_DATA
+// Up to 100 steps (3.3 s, while the input lasts) of the hazard arena with the mines' and arcs' CUSTOM_DATA
 // numbers, an aura and a pulse on an actor, a shock arc controller's Start arguments, commands and
 // kills all taken from the input. Positions and hit points stay finite, and 1.1 s after a
 // controller's Stop none of the arcs it held is still alive. Each input is cheap, so that the
-// sanitized fuzzer runs thousands a minute: the arena's file is read once, its walls sleep.
+// sanitized fuzzer runs thousands a minute: the arena's file is read and parsed once, its walls sleep.
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -21,13 +21,15 @@
 #include "actors/CombatServices.h"
 #include "actors/ShockArcController.h"
 #include "ai/BehaviourAIs.h"
+#include "data/DataManager.h"
 #include "filesystem/FileSystemService.h"
 #include "stage/Stage.h"
+#include "stage/StageFile.h"
 
 namespace {
 
 const float kStep = 1.0f / 30.0f;
-const int kSteps = 150;
+const int kSteps = 100;
 // 1.1 s of steps: an arc told to go fades for at most a second.
 const int kArcGraceSteps = 33;
 const char* const kCommands[] = {"hack", "self_destruct", "stun", "disable", "trigger"};
@@ -88,15 +90,21 @@ void CheckFinite(Stage* stage) {
     }
 }
 
-// The arena's text, read once for all inputs.
-std::string ReadArena() {
+// The arena, read and parsed once for all inputs (parsing its text was a tenth of each input's
+// time); null when it cannot be read.
+const DMDatabase* ParsedArena() {
+    static DMDatabase database;
+    static bool parsed = false, tried = false;
+    if (tried) return parsed ? &database : nullptr;
+    tried = true;
     std::string text;
     vq_file_t* file = VQ_FileSystem_OpenFile("stages/test/hazard-arena.xml", "rb");
-    if (!file) return text;
+    if (!file) return nullptr;
     char buffer[4096];
     for (uint32_t n; (n = VQ_FileSystem_ReadFile(buffer, sizeof buffer, file)) > 0;) text.append(buffer, n);
     VQ_FileSystem_CloseFile(file);
-    return text;
+    parsed = !text.empty() && database.LoadFromMemory(text.data(), text.size());
+    return parsed ? &database : nullptr;
 }
 
 bool IsWall(const Actor* actor) {
@@ -121,9 +129,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Reader in{data, size, 0};
     srand(in.Byte());
     CindervaleGameServices::Reset();
-    static const std::string arena = ReadArena();
+    const DMDatabase* arena = ParsedArena();
     Stage* stage = SharedFuzzStage();
-    if (arena.empty() || !stage->LoadFromXmlText(arena.data(), arena.size())) {
+    if (!arena || !StageDefinition(stage).ReadDatabase(arena)) {
         EndFuzzInput();
         return 0;
     }

@@ -83,7 +83,7 @@ void CheckCapsAndDecals(Stage* stage) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (!StartHeadlessCombatWorld(std::string(VQ_SOURCE_DIR) + "/data/base")) return 0;
+    if (!StartHeadlessCombatWorld(std::string(VQ_FIXTURE_DATA_DIR) + "/base")) return 0;
     static bool tilesets = false;
     if (!tilesets) {
         tilesets = true;
