@@ -249,8 +249,10 @@ bool RendererImplementationVulkan::StartFrameContext(bool wait_fence) {
         stats_.last_waited_frame = c.submitted_frame;
     }
     if (report_on_) {
-        span_.wait_ms += VQ_FrameReport_NowMs() - wait_started;
+        // Reading the last frame's queries waits for the device as well: the software device reads
+        // them only once all it was given has run.
         StartReportRecord(c);
+        span_.wait_ms += VQ_FrameReport_NowMs() - wait_started;
     }
     // The fence stays signalled until just before this context's next submission, so a frame
     // that is skipped from here on cannot leave it unsignalled.
