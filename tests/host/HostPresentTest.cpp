@@ -1,9 +1,6 @@
 #include "platform/HostPlatform.h"
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <gtest/gtest.h>
-
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
@@ -11,6 +8,10 @@
 
 #include <string>
 #include <vector>
+
+// Last: Xlib's macros (None, Bool) clash with names in the headers above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace {
 
