@@ -145,8 +145,7 @@ hpi_presenter_t* HPI_StartPresenter(SDL_Window* window) {
 int HPI_PresenterPut(hpi_presenter_t* p, const void* pixels, int width, int height, int pitch) {
     std::unique_lock<std::mutex> lock(p->mutex);
     p->changed.wait(lock, [p] { return !p->busy; });
-    if ((!p->image || p->image->width != width || p->image->height != height) && !MakeImage(p, width, height))
-        return 0;
+    if ((!p->image || p->image->width != width || p->image->height != height) && !MakeImage(p, width, height)) return 0;
     p->pixels = (const uint8_t*)pixels;
     p->pitch = pitch;
     p->busy = true;
