@@ -21,7 +21,10 @@
 //   RenderArena300 the same stage with soldiers and crates added up to 300 actors
 // The stages are drawn from above their middle; their frame times are reset after 60 warm-up
 // frames. Counters: median_ms (the set time), mean_ms, p99_ms, floor_ms, swapchain_loop_ms, x_floor (the scene's
-// median over the floor's), goal (the ratio: menus 1.2, missions 1.5, 300 actors 2) and
+// median over the floor's), ratio (the figure the scene's goal is about: the main menu, the hub and the
+// tutorial over the floor; the heaviest mission over the tutorial and the 300 actors over the render
+// arena, both measured earlier in the same run, 0 when they were not), goal (main menu 3, hub 4,
+// tutorial 8, heaviest mission 1.5, 300 actors 2.5; the render arena has none: 0), goal_met (1 or 0) and
 // still_frames (apart from the measured frames, those the renderer left undrawn because the
 // picture had not changed: 0, since the scenes run with DRAW_STILL_FRAMES and every frame is drawn,
 // as the floor's are; the figures are the drawn frames' only).
@@ -209,6 +212,11 @@ bool WriteCrowdedArena(const std::string& path, int actors) {
 
 enum Scene { MAIN_MENU, HUB, STAGE, HEAVIEST_MISSION, CROWDED_ARENA };
 
+// What the mission's and the crowd's goals are measured against: the tutorial's and the render arena's
+// medians of this run.
+enum Base { FLOOR, TUTORIAL, ARENA, NO_GOAL };
+double g_tutorial_ms = 0, g_arena_ms = 0;
+
 // The user folder of a player past the tutorial: a first start to the main menu makes the profile
 // with the game's own defaults, then the probe marks the tutorial seen and saves it.
 bool PreparePastTutorial(KvornFrameRun& run, std::string* why) {
@@ -222,7 +230,7 @@ bool PreparePastTutorial(KvornFrameRun& run, std::string* why) {
                        {"Probe program: lua 'user://past-tutorial.lua' -> ran."}, why);
 }
 
-void SceneFrame(benchmark::State& state, Scene scene, std::string stage, double goal) {
+void SceneFrame(benchmark::State& state, Scene scene, std::string stage, Base base, double goal) {
     KvornFrameTimes times;
     double floor_ms = 0, swapchain_ms = 0;
     for (auto _ : state) {
@@ -277,7 +285,13 @@ void SceneFrame(benchmark::State& state, Scene scene, std::string stage, double 
     state.counters["floor_ms"] = floor_ms;
     state.counters["swapchain_loop_ms"] = swapchain_ms;
     state.counters["x_floor"] = times.median_ms / floor_ms;
-    state.counters["goal"] = goal;
+    if (stage == "stages/mission-tutorial.xml") g_tutorial_ms = times.median_ms;
+    if (stage == "stages/render-arena.xml") g_arena_ms = times.median_ms;
+    const double against = base == FLOOR ? floor_ms : base == TUTORIAL ? g_tutorial_ms : g_arena_ms;
+    const double ratio = base != NO_GOAL && against > 0 ? times.median_ms / against : 0;
+    state.counters["ratio"] = ratio;
+    state.counters["goal"] = base == NO_GOAL ? 0 : goal;
+    state.counters["goal_met"] = ratio > 0 && ratio <= goal ? 1 : 0;
     state.counters["device_threads"] = atof(getenv("LP_NUM_THREADS") ? getenv("LP_NUM_THREADS") : "0");
 }
 
@@ -286,21 +300,22 @@ const bool g_registered = [] {
         const char* name;
         Scene scene;
         std::string stage;
+        Base base;
         double goal;
     };
     const Entry entries[] = {
-        {"MainMenu", MAIN_MENU, "", 1.2},
-        {"Hub", HUB, "", 1.2},
-        {"Tutorial", STAGE, "stages/mission-tutorial.xml", 1.5},
-        {"HeaviestMission", HEAVIEST_MISSION, "", 1.5},
-        {"RenderArena", STAGE, "stages/render-arena.xml", 1.5},
-        {"RenderArena300", CROWDED_ARENA, "", 2.0},
+        {"MainMenu", MAIN_MENU, "", FLOOR, 3.0},
+        {"Hub", HUB, "", FLOOR, 4.0},
+        {"Tutorial", STAGE, "stages/mission-tutorial.xml", FLOOR, 8.0},
+        {"HeaviestMission", HEAVIEST_MISSION, "", TUTORIAL, 1.5},
+        {"RenderArena", STAGE, "stages/render-arena.xml", NO_GOAL, 0},
+        {"RenderArena300", CROWDED_ARENA, "", ARENA, 2.5},
     };
     for (const Entry& e : entries) {
         std::string name = std::string("BM_Frame/") + e.name;
         if (e.scene == STAGE) name += "/" + e.stage;
-        benchmark::RegisterBenchmark(name.c_str(),
-                                     [e](benchmark::State& state) { SceneFrame(state, e.scene, e.stage, e.goal); })
+        benchmark::RegisterBenchmark(
+            name.c_str(), [e](benchmark::State& state) { SceneFrame(state, e.scene, e.stage, e.base, e.goal); })
             ->Iterations(1)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond);

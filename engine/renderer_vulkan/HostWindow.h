@@ -24,12 +24,17 @@ struct vq_host_window_t {
     // May be null.
     void (*SetPresentInterval)(void* user, int32_t interval);
 
-    // Copies a finished frame into the window: `pixels` are width x height B8G8R8A8 pixels, top row
-    // first, `pitch` bytes a row, valid only during the call. False when the window cannot take
-    // them. May be null; when set, a CPU device draws offscreen and presents through this instead
-    // of a swapchain (the window system's shared-memory copy is far cheaper than the device's
-    // own present on a software device).
+    // Hands a finished frame to the window: `pixels` are width x height B8G8R8A8 pixels, top row
+    // first, `pitch` bytes a row. The window may read them after the call returns (from a thread of
+    // its own) when FinishPresent is set: the caller then keeps them unchanged until the next call
+    // or FinishPresent returns; without FinishPresent they are read during the call only. False
+    // when the window cannot take them. May be null; when set, a CPU device draws offscreen and
+    // presents through this instead of a swapchain (the window system's shared-memory copy is far
+    // cheaper than the device's own present on a software device).
     bool (*PresentPixels)(void* user, const void* pixels, uint32_t width, uint32_t height, uint32_t pitch);
+
+    // Waits until the window no longer reads the pixels of the last PresentPixels call. May be null.
+    void (*FinishPresent)(void* user);
 
     // True once after the window lost what it showed (exposed, shown again): the renderer must
     // present a frame even if nothing in it changed. May be null.

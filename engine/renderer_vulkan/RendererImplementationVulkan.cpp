@@ -710,6 +710,8 @@ bool RendererImplementationVulkan::CreatePresentBuffer(VkExtent2D extent) {
 void RendererImplementationVulkan::DestroyPresentBuffer() {
     // A frame not yet handed over goes with its buffer: the next one is drawn at the new size.
     pending_present_ = -1;
+    // The window may still be reading the last frame handed to it.
+    FinishHandOver();
     for (PresentBuffer& present : present_) {
         if (present.buffer != VK_NULL_HANDLE) {
             if (present.mapped) vmaUnmapMemory(allocator_, present.allocation);

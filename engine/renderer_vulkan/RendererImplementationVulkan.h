@@ -463,6 +463,8 @@ private:
     bool FirstDeviceIsCpu();
     bool CreatePresentBuffer(VkExtent2D extent);
     void DestroyPresentBuffer();
+    // Waits until the window no longer reads the present buffer it was last handed.
+    void FinishHandOver();
     void FollowWindowSize();
     void RecordPresentCopy(FrameContext& context);
     // Hands the pending frame to the window, waiting for the device when `wait` (otherwise only a
@@ -648,6 +650,7 @@ private:
     PresentBuffer present_[3];
     VkExtent2D present_extent_ = {0, 0};
     int32_t pending_present_ = -1;  // context of a submitted frame not yet handed to the window
+    int32_t handed_present_ = -1;   // context whose present buffer the window may still be reading
     bool present_failure_logged_ = false;
 
     // --- Frame report ---

@@ -249,8 +249,10 @@ bool RendererImplementationVulkan::StartFrameContext(bool wait_fence) {
         stats_.last_waited_frame = c.submitted_frame;
     }
     if (report_on_) {
-        span_.wait_ms += VQ_FrameReport_NowMs() - wait_started;
+        // Reading the last frame's queries waits for the device as well: the software device reads
+        // them only once all it was given has run.
         StartReportRecord(c);
+        span_.wait_ms += VQ_FrameReport_NowMs() - wait_started;
     }
     // The fence stays signalled until just before this context's next submission, so a frame
     // that is skipped from here on cannot leave it unsignalled.
@@ -1011,9 +1013,19 @@ void RendererImplementationVulkan::FollowWindowSize() {
         VQ_Vulkan_Log(2, "Vulkan renderer - failed to follow the window to %dx%d.", width, height);
 }
 
+void RendererImplementationVulkan::FinishHandOver() {
+    if (handed_present_ < 0) return;
+    handed_present_ = -1;
+    if (window_ && window_->FinishPresent) window_->FinishPresent(window_->user);
+}
+
 void RendererImplementationVulkan::RecordPresentCopy(FrameContext& c) {
-    const PresentBuffer& present = present_[&c - contexts_];
+    const int32_t index = static_cast<int32_t>(&c - contexts_);
+    const PresentBuffer& present = present_[index];
     if (present.buffer == VK_NULL_HANDLE) return;
+    // The device writes this buffer again once the frame is submitted: the window must be done with
+    // it (it normally was, a frame ago).
+    if (handed_present_ == index) FinishHandOver();
     VkImage image = swapchain_.images[c.image_index].image;
     VkBufferImageCopy region = {};
     region.imageSubresource.aspectMask = VK_IMAGE_ASPECT_COLOR_BIT;
@@ -1036,6 +1048,8 @@ bool RendererImplementationVulkan::PresentPending(bool wait) {
     vmaInvalidateAllocation(allocator_, present.allocation, 0, VK_WHOLE_SIZE);
     bool taken = window_->PresentPixels(window_->user, present.mapped, present_extent_.width, present_extent_.height,
                                         present_extent_.width * 4);
+    // The window may read the buffer after the call (a present thread of its own).
+    handed_present_ = static_cast<int32_t>(&c - contexts_);
     if (!taken && !present_failure_logged_) {
         VQ_Vulkan_Log(1, "Vulkan renderer - the window did not take a frame.");
         present_failure_logged_ = true;

@@ -30,6 +30,8 @@ static bool PresentPixels(void* user, const void* pixels, uint32_t width, uint32
     return HP_PresentPixels((hp_window_t*)user, pixels, (int)width, (int)height, (int)pitch) != 0;
 }
 
+static void FinishPresent(void* user) { HP_FinishPresent((hp_window_t*)user); }
+
 static bool TakeRedrawRequest(void* user) { return HP_TakeRedrawRequest((hp_window_t*)user) != 0; }
 
 static void SetPresentInterval(void*, int32_t interval) {
@@ -46,5 +48,6 @@ void VQI_MakeHostWindow(vq_host_window_t* host, hp_window_t* window, void (*onPr
     // A window without a display server behind it (SDL's offscreen driver) shows nothing: it takes no
     // frames either, so a start without a display fails and says so.
     host->PresentPixels = HP_WindowHasVulkan(window) ? PresentPixels : nullptr;
+    host->FinishPresent = FinishPresent;
     host->TakeRedrawRequest = TakeRedrawRequest;
 }

@@ -67,10 +67,14 @@ int HP_GetVulkanInstanceExtensions(const hp_window_t* window, unsigned* count, c
 // Creates the window's VkSurfaceKHR on a VkInstance (passed as a pointer, the surface returned
 // as a 64-bit handle, so that no Vulkan header is needed here). False on failure.
 int HP_CreateVulkanSurface(const hp_window_t* window, void* vk_instance, uint64_t* surface);
-// Copies width x height B8G8R8A8 pixels (top row first, `pitch` bytes a row) into the window
-// through SDL's window surface (a shared-memory put on X11) and shows them. Pixels beyond the
-// window are cut off. False when the window has no surface.
+// Shows width x height B8G8R8A8 pixels (top row first, `pitch` bytes a row) in the window. On a
+// local X11 display a thread of the window's own copies them and puts them into the window (a
+// shared-memory put), and the call returns at once: the pixels must stay unchanged until the next
+// call or HP_FinishPresent returns. Elsewhere they are copied during the call through SDL's window
+// surface. Pixels beyond the window are cut off. False when the window cannot take them.
 int HP_PresentPixels(hp_window_t* window, const void* pixels, int width, int height, int pitch);
+// Waits until the window no longer reads the pixels of the last HP_PresentPixels call.
+void HP_FinishPresent(hp_window_t* window);
 // True once after the window was exposed, shown, restored or resized since the last call (events
 // seen by HP_PumpEvents): what it showed may be gone, so the next frame must be presented even if
 // its picture did not change.

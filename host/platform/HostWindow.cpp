@@ -3,6 +3,7 @@
 #include "platform/HostXErrors.h"
 #include "platform/HostError.h"
 #include "platform/HostInputInternal.h"
+#include "platform/HostPresenter.h"
 
 #include <SDL.h>
 #include <SDL_vulkan.h>
@@ -14,6 +15,8 @@
 struct hp_window_t {
     SDL_Window* window;
     int has_vulkan;
+    hpi_presenter_t* presenter;  // frames put into the window from a thread of their own
+    int presenter_tried;         // 1 once the presenter was started or found unavailable
 };
 
 // The program draws into one window, on the main thread, which also runs the event loop: one flag.
@@ -101,6 +104,8 @@ hp_window_t* HP_CreateWindow(const hp_window_desc_t* desc) {
 
 void HP_DestroyWindow(hp_window_t* window) {
     if (!window) return;
+    // The last put ends before the window goes.
+    HPI_StopPresenter(window->presenter);
     if (window->window) SDL_DestroyWindow(window->window);
     delete window;
 }
@@ -188,8 +193,22 @@ int HP_CreateVulkanSurface(const hp_window_t* window, void* vk_instance, uint64_
     return 1;
 }
 
+void HP_FinishPresent(hp_window_t* window) {
+    if (window) HPI_FinishPresenter(window->presenter);
+}
+
 int HP_PresentPixels(hp_window_t* window, const void* pixels, int width, int height, int pitch) {
     if (!window || !window->window || !pixels || width <= 0 || height <= 0 || pitch < width * 4) return 0;
+    if (!window->presenter_tried) {
+        window->presenter = HPI_StartPresenter(window->window);
+        window->presenter_tried = 1;
+    }
+    if (window->presenter) {
+        if (HPI_PresenterPut(window->presenter, pixels, width, height, pitch)) return 1;
+        // No shared image for this size: SDL's window surface from now on.
+        HPI_StopPresenter(window->presenter);
+        window->presenter = nullptr;
+    }
     // SDL keeps the surface and makes a new one after a resize.
     SDL_Surface* surface = SDL_GetWindowSurface(window->window);
     if (!surface) {

@@ -127,6 +127,55 @@ TEST_F(FrameReport, RecordedFrameGivesEachPassItsCountsAndTheMainThreadSharesSum
     program.Destroy(renderer);
 }
 
+// Frames that keep the device busy while the program does nothing between them: their time is the
+// device's, and the report says so (waiting for it, or in the submission that waits for the frame
+// before), never the game's. Reading a frame's queries waits for the device too.
+TEST(FrameReportDevice, ADeviceBoundFrameIsNotTheGamesTime) {
+    vqtest::ValidationLog validation;
+    const uint32_t size = 512;
+    RendererImplementationVulkan renderer(nullptr, "tests_renderer_vulkan");
+    renderer.SetFrameReport(60);
+    vq_renderer_platform_t platform = {nullptr, 1};
+    vq_display_parameters_t display = {int32_t(size), int32_t(size), 1};
+    ASSERT_TRUE(renderer.Init(nullptr, &platform, &display));
+    TestProgram program;
+    ASSERT_TRUE(program.Create(&renderer, VQ_TEST_PROGRAM(kQuadVertex7, kColorPixel), 0, 1, 16, 0));
+    TestVertex quad[4];
+    vqtest::QuadVertices(quad, 0, 0, size, size, 0xFF808080, size, size);
+    std::vector<uint16_t> i = vqtest::QuadIndices(1);
+    vq_renderer_buffer_t* vertices = renderer.CreateBuffer(sizeof(quad), VQ_BUFFER_VERTEX, 0, 0, quad);
+    vq_renderer_buffer_t* indices = renderer.CreateBuffer(12, VQ_BUFFER_INDEX, 0, 0, i.data());
+    const float black[4] = {0, 0, 0, 1};
+    for (int frame = 0; frame < 4; frame++) {
+        renderer.BeginFrame(0);
+        vq_render_targets_t back_buffer = {};
+        ASSERT_TRUE(renderer.SetRenderTargets(&back_buffer));
+        renderer.SetViewport(0, 0, size, size);
+        renderer.ClearColorAndDepth(black, 1.0f);
+        renderer.SetShaderProgram(&program.shader);
+        renderer.SetDepthTestEnable(false);
+        for (int n = 0; n < 60; n++) renderer.DrawIndexed(vertices, indices, 6, 1);
+        EXPECT_TRUE(renderer.EndFrame());
+    }
+    vq_vk_frame_report_t report;
+    ASSERT_TRUE(renderer.FinishFrameReport(&report));
+    double game = -1, device = 0;
+    for (const vq_vk_report_row_t& row : VQ_FrameReport_Rows(&report)) {
+        if (row.name == "game") game = row.share;
+        if (row.name == "waiting for the device" || row.name == "submission") device += row.share;
+    }
+    // The game's share is the recording of 60 draws: a few percent (with the query reads counted as the
+    // game's, about a third).
+    EXPECT_GE(game, 0);
+    EXPECT_LT(game, 15) << "the device's time was counted as the game's";
+    EXPECT_GT(device, 85);
+    renderer.ReleaseBuffer(vertices);
+    renderer.ReleaseBuffer(indices);
+    program.Destroy(&renderer);
+    renderer.Shutdown();
+    EXPECT_EQ(validation.Contents(), "");
+}
+
 TEST_F(FrameReport, ShutdownLogsTheLastFramesAndAnOffRendererHasNoReport) {
     for (int i = 0; i < 5; i++) {
         renderer->BeginFrame(0);

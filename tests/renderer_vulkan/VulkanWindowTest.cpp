@@ -2,6 +2,9 @@
 #include "VulkanWindowTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <string.h>
+
+#include <vector>
 
 namespace {
 
@@ -167,6 +170,86 @@ TEST(WindowHostPresent, CpuDeviceHandsEveryFrameToTheWindow) {
         EXPECT_EQ(renderer.GetSwapchainExtent().height, 240u);
         EXPECT_EQ(window.PresentPixelsCalls(), 4);
     }
+    EXPECT_EQ(validation.Contents(), "");
+}
+
+}  // namespace
+
+namespace {
+
+int32_t g_late_width = 0, g_late_height = 0;  // the late-reading window's drawable size
+
+// A window that reads a frame after PresentPixels returned, as the game's window does from a thread of
+// its own: the pixels it was handed must hold that frame until the next hand-over or FinishPresent.
+struct LateReader {
+    const uint8_t* pixels = nullptr;
+    size_t bytes = 0;
+    std::vector<uint8_t> copy;  // the frame as handed over
+    int changed = 0;            // hand-overs whose pixels changed before the window was done with them
+    int finishes = 0;
+
+    void Check() {
+        if (pixels && memcmp(pixels, copy.data(), bytes) != 0) changed++;
+    }
+    static bool Present(void* user, const void* pixels, uint32_t width, uint32_t height, uint32_t pitch) {
+        LateReader* r = static_cast<LateReader*>(user);
+        r->Check();
+        r->pixels = static_cast<const uint8_t*>(pixels);
+        r->bytes = static_cast<size_t>(pitch) * height;
+        r->copy.assign(r->pixels, r->pixels + r->bytes);
+        (void)width;
+        return true;
+    }
+    static void Finish(void* user) {
+        LateReader* r = static_cast<LateReader*>(user);
+        r->Check();
+        r->pixels = nullptr;
+        r->finishes++;
+    }
+};
+
+// Every frame a new picture, the window resized in between, then the renderer shut down: the window is
+// told it must be done with a frame's pixels before their buffer goes, and no frame changes under it.
+TEST(WindowHostPresent, HandedPixelsStayUntilTheWindowIsDoneWithThem) {
+    vqtest::ValidationLog validation;
+    vqtest::SdlTestWindow window(96, 64, true);
+    if (!window.HasDisplay()) GTEST_SKIP() << "no display";
+    ASSERT_TRUE(window.Ok()) << SDL_GetError();
+    LateReader reader;
+    vq_host_window_t host = *window.Host();
+    host.user = &reader;
+    host.GetDrawableSize = [](void*, int32_t* width, int32_t* height) {
+        *width = g_late_width;
+        *height = g_late_height;
+    };
+    host.PresentPixels = &LateReader::Present;
+    host.FinishPresent = &LateReader::Finish;
+    g_late_width = 96;
+    g_late_height = 64;
+    {
+        RendererImplementationVulkan renderer(&host, "tests_renderer_vulkan");
+        vq_renderer_platform_t platform = {&host, 1};
+        vq_display_parameters_t display = {96, 64, 1};
+        ASSERT_TRUE(renderer.Init(nullptr, &platform, &display));
+        ASSERT_TRUE(renderer.PresentsThroughHost());
+        for (int i = 0; i < 12; i++) {
+            if (i == 6) {
+                g_late_width = 80;
+                g_late_height = 48;
+            }
+            renderer.BeginFrame(0);
+            vq_render_targets_t back_buffer = {};
+            ASSERT_TRUE(renderer.SetRenderTargets(&back_buffer));
+            const float color[4] = {0.05f * static_cast<float>(i), 0.5f, 1.0f - 0.05f * static_cast<float>(i), 1.0f};
+            renderer.Clear(color);
+            EXPECT_TRUE(renderer.EndFrame());
+        }
+        EXPECT_EQ(renderer.GetSwapchainExtent().width, 80u);
+        // The resize freed the buffers the window had been handed: it was told first.
+        EXPECT_GE(reader.finishes, 1);
+    }
+    EXPECT_EQ(reader.pixels, nullptr) << "the renderer went while the window could still read its pixels";
+    EXPECT_EQ(reader.changed, 0);
     EXPECT_EQ(validation.Contents(), "");
 }
 
