@@ -175,10 +175,10 @@ SetProperty ("button.ninepatch_height", 30);
 SetProperty ("button.text", "Spawn");
 
 CreateComp ("Checkbox", "VisualizeVelocity");
+SetProperty ("inherit", "EditorCheckbox");
 SetProperty ("parent", "EffectPanel");
 SetProperty ("position_type", "RELATIVE_TO_SCREEN");
 SetProperty ("position", 0.1500, 0.4750);
-SetProperty ("inherit", "EditorCheckbox");
 SetProperty ("checkbox.font", "ui/editor/fonts/small.mft");
 SetProperty ("checkbox.text", "Show velocities");
 SetProperty ("checkbox.toggle_value_on_click", 1);
