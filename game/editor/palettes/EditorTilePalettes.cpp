@@ -112,11 +112,12 @@ void EditorWallTilePalette::DrawItem(Item& item, UIComp* button) {
     const EditorWallTile& tile = item.value;
     if (!tile.tileset_id.empty()) {
         ActorType* piece = PreviewPiece(tile.tileset_id.c_str());
+        // The piece's type loads in the background, as the actors' do: its picture comes when it is ready.
+        if (piece && piece->GetLoadState() == ActorType::NOT_LOADED) ActorType::LoadInBackground(piece->name.Get());
         if (piece && piece->IsReady()) PaletteSupport::DrawTypeIcon(piece, 0.7f * button->unscaled_width);
         PaletteSupport::SetColour(1, 1, 1, 1);
-        PaletteSupport::SetTextState(VQ_ALIGN_CENTER, 0.6f, 0.6f, 0, 1.1f * button->unscaled_width);
-        PaletteSupport::DrawLabel(PaletteSupport::ReplaceChars(tile.tileset_id, "_-", ' ').c_str(), 0,
-                                  0.65f * button->unscaled_height);
+        PaletteSupport::DrawButtonLabel(PaletteSupport::ReplaceChars(tile.tileset_id, "_-", ' '), button,
+                                        0.36f * button->unscaled_height);
     } else if (tile.brush_script.empty()) {
         DrawClear();
         return;
