@@ -30,12 +30,14 @@ void DrawClear() {
     PaletteSupport::ResetTextState();
 }
 
-// The wall preview's piece: the first output of the tileset's straight inner wall. Drawing never
-// moves the gameplay generator, so the first row is shown rather than a random one.
+// The wall preview's piece: the first output of the tileset's straight inner wall, or, in a tileset
+// named by the patterns' tile ids (every shipped one), of its straight wall. Drawing never moves the
+// gameplay generator, so the first row is shown rather than a random one.
 ActorType* PreviewPiece(const char* tileset_id) {
     WallTileAssembler* assembler = WallTilesets::GetWallTileAssemblerByTilesetId(tileset_id);
-    const DMArray* array =
-        assembler && assembler->database ? assembler->database->GetArray("WALL_INNER_STRAIGHT") : nullptr;
+    const DMDatabase* database = assembler ? assembler->database : nullptr;
+    const DMArray* array = database ? database->GetArray("WALL_INNER_STRAIGHT") : nullptr;
+    if (database && !array) array = database->GetArray("wall_straight");
     const DMNode* node = array && array->GetSize() > 0 ? array->GetNodeByIndex(0) : nullptr;
     const char* output = node ? node->GetValue("output") : nullptr;
     return output && output[0] ? ActorType::Get(output, 0) : nullptr;
