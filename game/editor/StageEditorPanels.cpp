@@ -15,6 +15,7 @@
 #include "data/DataManager.h"
 #include "editor/EditorScreens.h"
 #include "editor/ScreenStageEditor.h"
+#include "editor/StageEditorSaving.h"
 #include "stage/Stage.h"
 #include "stage/WorldServices.h"
 #include "ui/ScreenManager.h"
@@ -166,7 +167,9 @@ void ScreenStageEditor::RefreshStageInfo() {
     if (!stage) return;
     ScreenManager::SetCompText(GetComp("NumberOfStageObjects"), "%d", stage->GetNumberOfStageObjects());
     const char* file = Text(stage->file_name.Get());
-    std::string shown = Replaced(Replaced(file, "res://data/stages/", ""), "stages/", "");
+    // The name a player gave, not the game's path for the output folder.
+    std::string shown = Replaced(
+        Replaced(Replaced(file, StageEditorSaving::kOutputFolder, ""), "res://data/stages/", ""), "stages/", "");
     ScreenManager::SetCompVisible(GetComp("Save"), file[0] != 0);
     ScreenManager::SetCompText(GetComp("Save"), "Save %s", shown.c_str());
     std::string script = Replaced(Text(stage->script_file.Get()), "scripts/stage-scripts/", "");
