@@ -645,6 +645,17 @@ void ScreenComponentProperties::Layout() {
     }
     width = gap + name_column + value_column;
     margin = 2;
+    // A component has some sixty properties: at full size their rows ran past the bottom of the screen.
+    const int room = ScreenManager::Data().ui_height - 4 * margin;
+    text_scale = height > room && room > 0 ? (float)room / (float)height : 1;
+    if (text_scale < 1) {
+        line_height = (int)((float)line_height * text_scale);
+        line_height = line_height > 1 ? line_height : 1;
+        name_column = (int)((float)name_column * text_scale);
+        value_column = (int)((float)value_column * text_scale);
+        height = line_height * (count + 1);
+        width = gap + name_column + value_column;
+    }
 }
 
 int ScreenComponentProperties::RowAt(float x, float y) const {
@@ -664,6 +675,7 @@ void ScreenComponentProperties::OnDraw(float) {
         Square(position[0], position[1], 7);
     }
     Layout();
+    PlainTextState(text_scale);
     const float x = position[0], y = position[1];
     SetColour(0, 0, 0, 0.6f);
     Rect(x - (float)margin, y - (float)margin, (float)(width + 2 * margin), (float)(height + 2 * margin));

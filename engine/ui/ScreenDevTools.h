@@ -122,6 +122,8 @@ public:
     float position[2] = {0, 0};
     vq_font_t* font = nullptr;
     int name_column = 120, value_column = 100, gap = 10, line_height = 0, height = 0, width = 0, margin = 2;
+    // Below 1 when the rows at full size are taller than the UI area: the panel stays on the screen.
+    float text_scale = 1;
     bool dragging = false;
     float drag_start[2] = {0, 0};
 };

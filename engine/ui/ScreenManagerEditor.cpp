@@ -853,6 +853,9 @@ void ScreenManager::OpenComponentProperties(float x, float y) {
     const float bottom = m.ui_offset[1] + (float)m.ui_height, right = m.ui_offset[0] + (float)m.ui_width;
     if (panel->position[1] + (float)panel->height > bottom) panel->position[1] = bottom - (float)panel->height;
     if (panel->position[0] + (float)panel->width > right) panel->position[0] = right - (float)panel->width;
+    // Never above or left of the UI area: the title row is where the panel is dragged and closed.
+    if (panel->position[1] < m.ui_offset[1]) panel->position[1] = m.ui_offset[1];
+    if (panel->position[0] < m.ui_offset[0]) panel->position[0] = m.ui_offset[0];
     EnterScreen(panel);
     m.editor_screens.Add(panel);
 }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "actors/Actor.h"
@@ -212,8 +213,20 @@ void ActorRenderer::DrawPaletteIcon(ActorType* type, float size) {
     g->SetBlend(VQ_BLEND_NORMAL);
     SetTextAlign(g, 12);
     SetDepth(g, 0.0f);
+    // A type with no picture shows its name as a player reads it (no folder, no extension), as wide
+    // as the icon's place at most: the file path in the big font ran over the next buttons.
+    std::string label = type->name.Get() ? type->name.Get() : "";
+    if (label.compare(0, 7, "actors/") == 0) label.erase(0, 7);
+    const size_t dot = label.rfind('.');
+    if (dot != std::string::npos && label.find('/', dot) == std::string::npos) label.erase(dot);
+    vq_font_t* font = RenderSettings::GetDefaultFont();
+    const float width = g->GetTextWidth && font ? g->GetTextWidth(font, "%s", label.c_str()) : 0.0f;
+    float scale = width > size && size > 0.0f ? size / width : 1.0f;
+    float zero = 0.0f, one = 1.0f;
+    g->SetTextTransform(&scale, &scale, &zero);
     float x = 0.0f, y = 0.0f;
-    g->DrawText(RenderSettings::GetDefaultFont(), &x, &y, "%s", type->name.Get());
+    g->DrawText(font, &x, &y, "%s", label.c_str());
+    g->SetTextTransform(&one, &one, &zero);
 }
 
 void ActorRenderer::OnActorRemoved(Actor* actor) {

@@ -68,6 +68,8 @@ public:
     // a strip while the panel is closed, wholly off the screen while another screen is on top.
     // Each frame; once with 10 s at load, so the panel starts closed.
     void UpdatePanelSlide(float dt);
+    // The panel's tabs shown, but those cut by the screen's right edge while the panel is closed.
+    void ShowTabsOnScreen(UIComp* panel, bool closed);
     float GetPanelSlide() const { return panel_slide_; }
     void SelectPalette(const char* name);
     // The palette of that name (the editor owns one of each), or null.

@@ -16,9 +16,11 @@
 #include "data/XMLTextEscape.h"
 #include "editor/EditorScreens.h"
 #include "editor/ScreenStageEditor.h"
+#include "editor/StageEditorSaving.h"
 #include "stage/Stage.h"
 #include "stage/WorldServices.h"
 #include "ui/ScreenManager.h"
+#include "ui/UISet.h"
 #include "ui/components/UICompDropDownList.h"
 #include "ui/components/UICompEditbox.h"
 #include "ui/components/UICompListbox.h"
@@ -175,6 +177,20 @@ void ScreenStageEditor::UpdatePanelSlide(float dt) {
     const float reach = top ? 0.1725f : 0.35714287f;
     panel->position_offset[0] = reach * ui.height_scale * fminf(1.3f / ui.width_scale, 1.38f) * h * h * (3 - 2 * h);
     ScreenManager::SetCompText(GetComp("TogglePanel"), "%s", panel_shown_ ? ">" : "<");
+    ShowTabsOnScreen(panel, h >= 1.0f);
+}
+
+void ScreenStageEditor::ShowTabsOnScreen(UIComp* panel, bool closed) {
+    // Closed, the strip shows the tabs that stand wholly on the screen; the row's rest, cut at the
+    // edge, comes back as soon as the panel moves (a tab is taken while it slides).
+    const float right = (float)ScreenManager::Data().ui_width;
+    for (int i = 0; ui_set && i < ui_set->GetNumberOfComps(); ++i) {
+        UIComp* tab = ui_set->GetCompByIndex(i);
+        if (!tab || tab->parent != panel || strncmp(tab->name.Get(), "Tab_", 4) != 0) continue;
+        float left = 0, top = 0;
+        tab->GetTopLeft(&left, &top);
+        ScreenManager::SetCompVisible(tab, !closed || left + tab->width <= right);
+    }
 }
 
 void ScreenStageEditor::RefreshStageInfo() {
@@ -182,7 +198,9 @@ void ScreenStageEditor::RefreshStageInfo() {
     if (!stage) return;
     ScreenManager::SetCompText(GetComp("NumberOfStageObjects"), "%d", stage->GetNumberOfStageObjects());
     const char* file = Text(stage->file_name.Get());
-    std::string shown = Replaced(Replaced(file, "res://data/stages/", ""), "stages/", "");
+    // The name a player gave, not the game's path for the output folder.
+    std::string shown = Replaced(
+        Replaced(Replaced(file, StageEditorSaving::kOutputFolder, ""), "res://data/stages/", ""), "stages/", "");
     ScreenManager::SetCompVisible(GetComp("Save"), file[0] != 0);
     ScreenManager::SetCompText(GetComp("Save"), "Save %s", shown.c_str());
     std::string script = Replaced(Text(stage->script_file.Get()), "scripts/stage-scripts/", "");

@@ -452,7 +452,7 @@ TEST_F(EffectEditorTest, SaveWritesIntoTheOutputFolderAndReportsOnlyAGoodWrite) 
     effects->OpenEffect(locked);
     LogMark();
     ClickOn(effects, "SaveEffect");
-    EXPECT_TRUE(LogContains("Save Failed: docs://Kvorn Editor/effects/locked.xml"));
+    EXPECT_TRUE(LogContains(("Save Failed: " + OutputPath("effects/locked.xml")).c_str()));
     EXPECT_FLOAT_EQ(notice->fading_akey, 0) << "no notice for a failed write";
 }
 
@@ -566,7 +566,7 @@ TEST_F(ModelViewerTest, SaveInPlaceWritesTheSameBytesIntoTheOutputFolder) {
     Load("models/soldier/soldier.model");
     LogMark();
     ClickOn(viewer, "SaveModel");
-    EXPECT_TRUE(LogContains("Save Successful: docs://Kvorn Editor/models/soldier/soldier.model"));
+    EXPECT_TRUE(LogContains(("Save Successful: " + OutputPath("models/soldier/soldier.model")).c_str()));
     EXPECT_EQ(ReadFile(OutputPath("models/soldier/soldier.model")),
               ReadFile(VQ_SOURCE_DIR "/data/base/models/soldier/soldier.model"));
     EXPECT_EQ(ScreenModelViewer::InPlaceName("models/a.xml.d/b.xml"), "models/a.xml.d/b.model");
@@ -576,12 +576,12 @@ TEST_F(ModelViewerTest, SaveInPlaceWritesTheSameBytesIntoTheOutputFolder) {
     ScreenManager::SetCompText(viewer->GetComp("ModelFilename"), "%s", "models/copy");
     LogMark();
     ClickOn(viewer, "SaveModelAs");
-    EXPECT_TRUE(LogContains("Save Successful: docs://Kvorn Editor/models/copy.model"));
+    EXPECT_TRUE(LogContains(("Save Successful: " + OutputPath("models/copy.model")).c_str()));
     std::filesystem::create_directories(OutputPath("models/locked.model/inside"));
     ScreenManager::SetCompText(viewer->GetComp("ModelFilename"), "%s", "models/locked.model");
     LogMark();
     ClickOn(viewer, "SaveModelAs");
-    EXPECT_TRUE(LogContains("Save Failed: docs://Kvorn Editor/models/locked.model"));
+    EXPECT_TRUE(LogContains(("Save Failed: " + OutputPath("models/locked.model")).c_str()));
 }
 
 TEST_F(ModelViewerTest, ColourButtonsOpenThePickerAndItsAnswerComesBack) {

@@ -173,6 +173,29 @@ TEST_F(StageEditorEditingTest, ATabPressedWhileThePanelSlidesIsTaken) {
     Pointer(VQ_EVENT_POINTER_UP, 510, at[0], at[1]);
 }
 
+TEST_F(StageEditorEditingTest, TheClosedPanelShowsOnlyTheTabsWhollyOnTheScreen) {
+    ASSERT_FLOAT_EQ(editor->GetPanelSlide(), 1.0f) << "the panel comes in closed";
+    editor->UpdatePanelSlide(0.1f);
+    const char* const tabs[] = {"Tab_AddStageObjects", "Tab_Ground",     "Tab_Walls", "Tab_GroundDecals",
+                                "Tab_ObjectList",      "Tab_Properties", "Tab_Stage", "Tab_Tools"};
+    const float right = (float)ScreenManager::Data().ui_width;
+    int shown = 0;
+    for (const char* name : tabs) {
+        UIComp* tab = editor->GetComp(name);
+        ASSERT_NE(tab, nullptr) << name;
+        float left = 0, top = 0;
+        tab->GetTopLeft(&left, &top);
+        EXPECT_EQ(tab->visible, left + tab->width <= right) << name << " at " << left;
+        shown += tab->visible ? 1 : 0;
+    }
+    EXPECT_GE(shown, 1) << "the strip keeps its first tab";
+    EXPECT_LT(shown, 8) << "the row's rest is cut by the edge";
+    // Moving, every tab is back (a tab is taken while the panel slides).
+    Click("TogglePanel");
+    editor->UpdatePanelSlide(0.2f);
+    for (const char* name : tabs) EXPECT_TRUE(editor->GetComp(name)->visible) << name;
+}
+
 TEST_F(StageEditorEditingTest, APressOnACrateSeenFromAboveSelectsIt) {
     Actor* crate = LoadCrate();
     ASSERT_NE(crate, nullptr);

@@ -373,7 +373,17 @@ bool NameMatches(const char* pattern, const std::string& name) {
 
 bool LayoutCompRect(UIComp* c, float* left, float* top, float* right, float* bottom) {
     float x = 0, y = 0;
-    c->GetTopLeft(&x, &y);
+    if (c->parent) {
+        // Where the game draws it: a child stands by its parent's size whatever its position type
+        // says (GetTopLeft would place a "RELATIVE_TO_SCREEN" child by the screen's size instead).
+        float world[16];
+        c->GetWorldTransform(world);
+        const UIMetrics& m = VQI_GetUIMetrics();
+        x = world[3] - m.screen_x;
+        y = world[7] - m.screen_y;
+    } else {
+        c->GetTopLeft(&x, &y);
+    }
     const float w = c->width, h = c->height;
     if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(w) || !std::isfinite(h)) return false;
     *left = x;

@@ -47,6 +47,8 @@ const ScreenView kViews[] = {
     {"KvornMetagame", "SelectTab", "Cyberware"},
     {"KvornMetagame", "SelectTab", "Weapons"},
     {"KvornMetagame", "SelectTab", "System"},
+    // The model viewer shows its details (names, counts, the lighting and drawing boxes) with a model.
+    {"ModelViewer", "LoadModel", "models/hero/hero.model"},
 };
 
 // Faults a screen shows on purpose, each with its reason.
@@ -57,6 +59,8 @@ const LayoutAllowance kDeliberate[] = {
     {"ModelViewer", "uncovered", "", "", "the model viewer clears the whole window to its background colour"},
     {"ParticleEffectEditor", "uncovered", "", "",
      "the effect editor clears the whole window before drawing the effect"},
+    {"StageEditor", "outside-parent", "TogglePanel", "Editor",
+     "the fold handle stands just left of the panel it slides; a clear backing beside it counts as panel"},
     {"KvornMetagame", "outside-parent", "ActSlot_*", "Tab_Missions",
      "the story's acts stand in a column left of the Missions panel; they belong to the tab and slide with it"},
 };
@@ -66,15 +70,6 @@ const LayoutAllowance kKnownFaults[] = {
     {"Background", "uncovered", "", "",
      "on a window that is not 16:9 the backdrop's plate stands in the 16:9 reference and the bars beside it are "
      "cleared black: stretching it to any shape made its sway leave the corners bare"},
-    {"StageEditor", "outside-screen", "*", "",
-     "the editor's side panel starts half folded off the right edge: its tab row and title leave the screen"},
-    {"StageEditor", "outside-parent", "TogglePanel", "Editor", "the fold handle hangs outside the panel's left edge"},
-    {"ModelViewer", "outside-parent", "*", "panel",
-     "on a screen wider than 16:9 the side panel does not reach the right edge and its widest rows stick out"},
-    {"ModelViewer", "outside-screen", "*", "",
-     "the check places the side panel's children by the screen's width where the running game places them by "
-     "the panel's (StageEditorPlacedOutsideCheck's window dump has Exit and the file name inside the panel): the "
-     "check's geometry for this layout is still to be mended"},
 };
 
 bool Allowed(const LayoutAllowance* table, size_t count, const std::string& screen, const LayoutFault& fault) {

@@ -462,6 +462,30 @@ TEST_F(DevToolsTest, PropertiesTitleRowDragsAndAPressOutsideCloses) {
     EXPECT_EQ(m.editor_screens.Count(), 0);
 }
 
+TEST_F(DevToolsTest, PropertiesOfAComponentStayOnTheScreenOpenedNearItsBottom) {
+    Screen* s = PushEdited();
+    ScreenManagerData& m = ScreenManager::Data();
+    // A low window: the component's rows at full size are taller than the UI area.
+    const int width = m.ui_width, height = m.ui_height;
+    ScreenManager::SetResolution(width, 240);
+    UIComp* first = s->ui_set->FindComp("first");
+    m.editor_hover_comp = first;
+    ScreenManager::OpenComponentProperties(600, (float)m.ui_height - 10);
+    ScreenComponentProperties* panel = ScreenComponentProperties::Get();
+    ASSERT_EQ(panel->target, first);
+    ASSERT_GT(first->properties.Count(), 0);
+    EXPECT_GE(panel->position[1], m.ui_offset[1]);
+    EXPECT_LE(panel->position[1] + (float)panel->height, m.ui_offset[1] + (float)m.ui_height);
+    EXPECT_GE(panel->position[0], m.ui_offset[0]);
+    EXPECT_LE(panel->position[0] + (float)panel->width, m.ui_offset[0] + (float)m.ui_width);
+    // Every row stays one the pointer can hit.
+    EXPECT_EQ(panel->RowAt(panel->position[0] + 5, panel->position[1] + (float)panel->line_height * 1.5f), 1);
+    EXPECT_EQ(panel->RowAt(panel->position[0] + 5,
+                           panel->position[1] + (float)panel->line_height * ((float)first->properties.Count() + 0.5f)),
+              first->properties.Count());
+    ScreenManager::SetResolution(width, height);
+}
+
 // ---- Screenshot gallery ----
 
 TEST_F(DevToolsTest, EightyCapturesFillFourteenRowsOfThumbnails) {

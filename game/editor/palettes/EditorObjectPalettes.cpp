@@ -375,10 +375,8 @@ void EditorMarkerPalette::DrawItem(Item& item, UIComp* button) {
     if (!item.value) return;
     PaletteSupport::SetColour(1, 1, 1, 1);
     DrawRadiusSquare(button, item.value->radius);
-    PaletteSupport::SetTextState(VQ_ALIGN_HCENTER, 0.6f, 0.6f, 0, 1.2f * button->unscaled_width);
-    PaletteSupport::DrawLabel(PaletteSupport::ReplaceChars(item.name, "_", ' ').c_str(), 0,
-                              0.6f * button->unscaled_height);
-    PaletteSupport::ResetTextState();
+    PaletteSupport::DrawButtonLabel(PaletteSupport::ReplaceChars(item.name, "_", ' '), button,
+                                    0.36f * button->unscaled_height);
 }
 
 // ---- Cameras ----

@@ -204,6 +204,18 @@ void DrawLabel(const char* text, float x, float y) {
     if (font && text) PaletteGfx::DrawText(font, &x, &y, text);
 }
 
+void DrawButtonLabel(const std::string& text, UIComp* button, float y) {
+    vq_font_t* font = SmallFont();
+    if (!font || !button || text.empty()) return;
+    const float room = 0.92f * button->unscaled_width;
+    const float width = PaletteGfx::GetTextWidth(font, text.c_str());
+    float scale = width > 0 ? room / width : 0.6f;
+    scale = scale > 0.6f ? 0.6f : scale;
+    SetTextState(VQ_ALIGN_CENTER, scale, scale, 0, 0);
+    DrawLabel(text.c_str(), 0, y);
+    ResetTextState();
+}
+
 void DrawCentredRect(float width, float height) {
     float x = -width * 0.5f, y = -height * 0.5f;
     PaletteGfx::DrawRect(&x, &y, &width, &height);

@@ -62,6 +62,9 @@ std::string ReplaceChars(std::string text, const char* from, char to);
 void SetColour(float r, float g, float b, float a);
 void SetTextState(int align, float scale_x, float scale_y, float rotation, float box_width);
 void DrawLabel(const char* text, float x, float y);
+// A name on one line inside the button, centred at y (the button's centre 0), at the small size or
+// smaller, never wider than the button: a label under the button ran over the next row's.
+void DrawButtonLabel(const std::string& text, UIComp* button, float y);
 void DrawCentredRect(float width, float height);
 // A picture at the button's centre, as wide as the button at most, never enlarged.
 void DrawFitted(vq_bitmap_t* bitmap, UIComp* button);

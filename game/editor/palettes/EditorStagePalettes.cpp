@@ -195,9 +195,7 @@ void EditorParticleEmitterPalette::DrawItem(Item& item, UIComp* button) {
     PaletteGfx::SetDepth(&zero);
     std::string label =
         PaletteSupport::ReplaceChars(PaletteSupport::DisplayName(item.name.c_str(), "effects/"), "_-", ' ');
-    PaletteSupport::SetTextState(VQ_ALIGN_HCENTER, 0.6f, 0.6f, 0, 1.1f * button->unscaled_width);
-    PaletteSupport::DrawLabel(label.c_str(), 0, 0.6f * button->unscaled_height);
-    PaletteSupport::ResetTextState();
+    PaletteSupport::DrawButtonLabel(label, button, 0.36f * button->unscaled_height);
 }
 
 // ---- Scriptable surfaces ----

@@ -30,12 +30,14 @@ void DrawClear() {
     PaletteSupport::ResetTextState();
 }
 
-// The wall preview's piece: the first output of the tileset's straight inner wall. Drawing never
-// moves the gameplay generator, so the first row is shown rather than a random one.
+// The wall preview's piece: the first output of the tileset's straight inner wall, or, in a tileset
+// named by the patterns' tile ids (every shipped one), of its straight wall. Drawing never moves the
+// gameplay generator, so the first row is shown rather than a random one.
 ActorType* PreviewPiece(const char* tileset_id) {
     WallTileAssembler* assembler = WallTilesets::GetWallTileAssemblerByTilesetId(tileset_id);
-    const DMArray* array =
-        assembler && assembler->database ? assembler->database->GetArray("WALL_INNER_STRAIGHT") : nullptr;
+    const DMDatabase* database = assembler ? assembler->database : nullptr;
+    const DMArray* array = database ? database->GetArray("WALL_INNER_STRAIGHT") : nullptr;
+    if (database && !array) array = database->GetArray("wall_straight");
     const DMNode* node = array && array->GetSize() > 0 ? array->GetNodeByIndex(0) : nullptr;
     const char* output = node ? node->GetValue("output") : nullptr;
     return output && output[0] ? ActorType::Get(output, 0) : nullptr;
@@ -112,11 +114,12 @@ void EditorWallTilePalette::DrawItem(Item& item, UIComp* button) {
     const EditorWallTile& tile = item.value;
     if (!tile.tileset_id.empty()) {
         ActorType* piece = PreviewPiece(tile.tileset_id.c_str());
+        // The piece's type loads in the background, as the actors' do: its picture comes when it is ready.
+        if (piece && piece->GetLoadState() == ActorType::NOT_LOADED) ActorType::LoadInBackground(piece->name.Get());
         if (piece && piece->IsReady()) PaletteSupport::DrawTypeIcon(piece, 0.7f * button->unscaled_width);
         PaletteSupport::SetColour(1, 1, 1, 1);
-        PaletteSupport::SetTextState(VQ_ALIGN_CENTER, 0.6f, 0.6f, 0, 1.1f * button->unscaled_width);
-        PaletteSupport::DrawLabel(PaletteSupport::ReplaceChars(tile.tileset_id, "_-", ' ').c_str(), 0,
-                                  0.65f * button->unscaled_height);
+        PaletteSupport::DrawButtonLabel(PaletteSupport::ReplaceChars(tile.tileset_id, "_-", ' '), button,
+                                        0.36f * button->unscaled_height);
     } else if (tile.brush_script.empty()) {
         DrawClear();
         return;

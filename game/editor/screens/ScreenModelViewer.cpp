@@ -11,6 +11,7 @@
 #include "core/TagSet.h"
 #include "core/vq_api.h"
 #include "editor/EditorScreens.h"
+#include "editor/StageEditorSaving.h"
 #include "editor/screens/EditorSaveTarget.h"
 #include "editor/screens/ScreenColorPicker.h"
 #include "framework/MirefallowCore.h"
@@ -324,7 +325,9 @@ void ScreenModelViewer::Save(const char* name) {
         return;
     }
     const bool saved = model_->Save(target.c_str());
-    EditorScreens::Popup(saved ? "Save Successful" : "Save Failed", target.c_str());
+    // The player looks for the file on disk: the folder, not the game's name for it.
+    EditorScreens::Popup(saved ? "Save Successful" : "Save Failed",
+                         StageEditorSaving::ShownPath(target.c_str()).c_str());
 }
 
 void ScreenModelViewer::SaveAs() {

@@ -9,6 +9,7 @@
 #include "core/Log.h"
 #include "core/vq_api.h"
 #include "editor/EditorScreens.h"
+#include "editor/StageEditorSaving.h"
 #include "editor/screens/EditorSaveTarget.h"
 #include "framework/MirefallowCore.h"
 #include "graphics/GraphicsService.h"
@@ -520,7 +521,7 @@ bool ScreenParticleEffectEditor::SaveEffectTo(const char* name) {
     last_save_target_ = target;
     // The notice only for a file that was written.
     if (!effect_->Save(target.c_str())) {
-        EditorScreens::Popup("Save Failed", target.c_str());
+        EditorScreens::Popup("Save Failed", StageEditorSaving::ShownPath(target.c_str()).c_str());
         return false;
     }
     VQ_Log(3, "Particle effect saved to '%s'.", target.c_str());

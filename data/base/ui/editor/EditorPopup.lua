@@ -26,6 +26,9 @@ SetProperty ("parent", "Panel");
 SetProperty ("position", 0, -0.08);
 SetProperty ("align", "CENTER");
 SetProperty ("textbox.font", "ui/editor/fonts/small.mft");
+-- A long message (a refusal with a folder on disk in it) wraps inside the panel.
+SetProperty ("textbox.textbox_width", 600);
+SetProperty ("textbox.textbox_align", "HCENTER");
 SetProperty ("localize", 0);
 
 CreateComp ("Button", "Button_0");

@@ -18,7 +18,8 @@ CreateComp ("Aligner", "CheckboxAligner");
 SetProperty ("parent", "Panel");
 SetProperty ("position", -0.44, -0.36);
 SetProperty ("aligner.layout", "STACK");
-SetProperty ("aligner.area_width", 280);
+-- A stack stands its boxes at the middle of its width: a narrow stack keeps them at the panel's left.
+SetProperty ("aligner.area_width", 24);
 SetProperty ("aligner.automatic_area_height", 1);
 SetProperty ("aligner.min_padding", 4);
 SetProperty ("align", "TOPLEFT");

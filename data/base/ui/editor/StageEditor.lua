@@ -446,7 +446,7 @@ SetProperty ("localize", 0);
 
 CreateComp ("Button", "ClearAllStageGroundTiles");
 SetProperty ("parent", "TabGroup_Ground");
-SetProperty ("position", 0.50016, 0.2639);
+SetProperty ("position", 0.50016, 0.2507);
 SetProperty ("align", "CENTER");
 SetProperty ("button.ninepatch_width", 300);
 SetProperty ("button.ninepatch_height", 30);
@@ -1283,7 +1283,7 @@ SetProperty ("localize", 0);
 
 CreateComp ("Textbox", "SetStageScriptLabel");
 SetProperty ("parent", "TabGroup_Stage");
-SetProperty ("position", 0.04992, 0.3361);
+SetProperty ("position", 0.04992, 0.3250);
 SetProperty ("textbox.font", "ui/editor/fonts/small.mft");
 SetProperty ("textbox.text", "Script");
 SetProperty ("localize", 0);
@@ -1310,7 +1310,7 @@ SetProperty ("localize", 0);
 
 CreateComp ("Textbox", "SetStageMusicLabel");
 SetProperty ("parent", "TabGroup_Stage");
-SetProperty ("position", 0.04992, 0.4056);
+SetProperty ("position", 0.04992, 0.3944);
 SetProperty ("textbox.font", "ui/editor/fonts/small.mft");
 SetProperty ("textbox.text", "Music");
 SetProperty ("localize", 0);
