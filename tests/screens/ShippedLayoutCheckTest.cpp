@@ -63,9 +63,6 @@ const LayoutAllowance kDeliberate[] = {
 
 // Faults still to mend: reported by the check and printed, but not failing it.
 const LayoutAllowance kKnownFaults[] = {
-    {"Background", "uncovered", "", "",
-     "on a window that is not 16:9 the backdrop's plate stands in the 16:9 reference and the bars beside it are "
-     "cleared black: stretching it to any shape made its sway leave the corners bare"},
     {"StageEditor", "outside-screen", "*", "",
      "the editor's side panel starts half folded off the right edge: its tab row and title leave the screen"},
     {"StageEditor", "outside-parent", "TogglePanel", "Editor", "the fold handle hangs outside the panel's left edge"},
