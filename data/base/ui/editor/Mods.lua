@@ -71,10 +71,13 @@ SetProperty ("ninepatch.client_size", 520, 520);
 SetProperty ("position", 0.26, -0.02);
 SetProperty ("align", "CENTER");
 
+-- A mod's preview picture may have any size: it is drawn in a 16:9 box left of its texts.
 CreateComp ("Image", "ModPreview");
 SetProperty ("parent", "panel_right");
-SetProperty ("position", -0.3, -0.3);
+SetProperty ("position", -0.27, -0.3);
 SetProperty ("align", "CENTER");
+SetProperty ("image.forced_width", 192);
+SetProperty ("image.forced_height", 108);
 SetProperty ("interactive", 0);
 
 CreateComp ("Textbox", "ModTitle");
