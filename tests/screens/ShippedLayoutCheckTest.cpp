@@ -120,6 +120,9 @@ protected:
         metrics.screen_x = metrics.screen_y = 0;
         metrics.display_width = (float)size.width;
         metrics.display_height = (float)size.height;
+        metrics.cover_x = metrics.cover_y = 0;
+        metrics.cover_width = (float)size.width;
+        metrics.cover_height = (float)size.height;
         VQI_SetUIMetrics(metrics);
         ScreenManager::Data().ui_offset[0] = ScreenManager::Data().ui_offset[1] = 0;
         ScreenManager::PushScreen(screen, 0);
