@@ -312,7 +312,7 @@ def ui_pictures(out):
     png(os.path.join(gfx, "button-9patch-over.png"), 64, 64,
         framed(64, 16, (70, 95, 235, 255), (110, 130, 245, 255), (255, 255, 255, 255)))
     png(os.path.join(gfx, "panel-9patch.png"), 64, 64,
-        framed(64, 16, (16, 20, 30, 230), (28, 34, 48, 240), (90, 100, 130, 255), radius=4))
+        framed(64, 16, (16, 20, 30, 255), (28, 34, 48, 255), (90, 100, 130, 255), radius=4))
     png(os.path.join(gfx, "slider-panel.png"), 256, 16, bar(256, 16, (50, 56, 70), 0.3))
     png(os.path.join(gfx, "slider-full.png"), 256, 16, bar(256, 16, (60, 130, 230), 0.3))
     png(os.path.join(gfx, "slider-marker.png"), 24, 24, disc(24, (235, 235, 240), (120, 140, 200)))

@@ -17,6 +17,7 @@
 #include "core/ProgramDescription.h"
 #include "core/Threading.h"
 #include "graphics/Bitmaps.h"
+#include "graphics/GraphicsContext.h"
 #include "graphics/GraphicsService.h"
 #include "script/LuaManager.h"
 #include "script/LuaScriptInterface.h"
@@ -81,6 +82,27 @@ void FetchProjection(ScreenManagerData& m) {
     }
 }
 
+// The window in UI units: the program's size, and beyond it the bars the engine's scaling leaves
+// when the window's shape is not the reference's (the display scales by autoscale_x and
+// autoscale_y and moves by the offsets: the bars are the offsets wide).
+void SetCoverRect(UIMetrics* metrics) {
+    int w = 0, h = 0;
+    ScreenManager::GetDisplaySize(&w, &h);
+    metrics->cover_x = metrics->cover_y = 0;
+    metrics->cover_width = w > 0 ? (float)w : metrics->screen_width;
+    metrics->cover_height = h > 0 ? (float)h : metrics->screen_height;
+    const vq_graphics_display_t d = VQG_GetDisplay();
+    if (!d.autoscale || !(d.autoscale_x > 0) || !(d.autoscale_y > 0) || d.back_buffer_width <= 0 ||
+        d.back_buffer_height <= 0)
+        return;
+    const float bw = (float)(d.orientation_swaps ? d.back_buffer_height : d.back_buffer_width);
+    const float bh = (float)(d.orientation_swaps ? d.back_buffer_width : d.back_buffer_height);
+    metrics->cover_x = -d.autoscale_offset_x / d.autoscale_x;
+    metrics->cover_y = -d.autoscale_offset_y / d.autoscale_y;
+    metrics->cover_width = bw / d.autoscale_x;
+    metrics->cover_height = bh / d.autoscale_y;
+}
+
 // The components' view of the geometry.
 void PublishMetrics(ScreenManagerData& m) {
     UIMetrics metrics;
@@ -96,6 +118,7 @@ void PublishMetrics(ScreenManagerData& m) {
     VQ_Graphics_GetViewportSize(&w, &h);
     const float* projection = VQ_Graphics_GetProjectionTransform();
     if (projection && w > 0 && h > 0) VQI_SetUIProjection(&metrics, projection, (float)w, (float)h);
+    SetCoverRect(&metrics);
     VQI_SetUIMetrics(metrics);
     m.metrics_published = true;
     if (projection) memcpy(m.published_projection, projection, sizeof m.published_projection);

@@ -17,6 +17,10 @@ struct UIMetrics {
     // Display size in pixels and the inverse of the projection the UI is drawn with (rows of
     // four); the eye point is the UI origin derived from it (VQI_SetUIProjection).
     float display_width = 1280, display_height = 720;
+    // The whole window in UI units, from the UI's own origin: wider or taller than the UI screen
+    // where the engine scales a reference of another shape into the window (the letterbox's
+    // bars). What stretches to cover the screen covers this.
+    float cover_x = 0, cover_y = 0, cover_width = 1280, cover_height = 720;
     float inverse_projection[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     float eye[3] = {0, 0, -100};
 };

@@ -97,7 +97,7 @@ void KvornLoadouts::OnDrawComp(UIComp* component) {
 
 void KvornLoadouts::DrawSummary(UIComp* component, int n) {
     const KvornLoadout& loadout = loadouts[n];
-    const float w = component->width, h = component->height, a = component->GetAbsoluteAlpha();
+    const float w = component->unscaled_width, h = component->unscaled_height, a = component->GetAbsoluteAlpha();
     Metagame::BeginCompDraw(component);
     const float depth = -20.0f;
     VQ_Graphics_SetDepth(&depth);

@@ -221,7 +221,7 @@ void KvornMetagame::DrawNotificationBadge(UIComp* component, int count, const ch
     VQ_Graphics_PushWorldTransform(transform);
     const float t = (float)ScreenManager::Data().ui_clock_ms * 0.001f;
     const float w = 1.0f + 0.1f * cosf(kTwoPi * t), r = 0.1f * cosf(2.0f * kTwoPi * t);
-    const float x = component->width - 8.0f, y = 8.0f, ty = 7.0f;
+    const float x = component->unscaled_width - 8.0f, y = 8.0f, ty = 7.0f;
     if (badge) VQ_Graphics_DrawBitmapRS(badge, &x, &y, &r, &w);
     const int32_t align = VQ_ALIGN_CENTER;
     VQ_Graphics_SetTextAlign(&align);

@@ -402,7 +402,7 @@ void KvornMissionOver::OnDrawComp(UIComp* component) {
     component->GetWorldTransform(transform);
     VQ_Graphics_PushWorldTransform(transform);
     const float y = mark_w * 0.5f;
-    const float step = component->width / (float)mission.goals.size();
+    const float step = component->unscaled_width / (float)mission.goals.size();
     float x = mark_h * 0.5f;
     vq_font_t* font = Metagame::UIFont();
     const int32_t centre = VQ_ALIGN_HCENTER;
@@ -448,7 +448,7 @@ void KvornMissionOver::DrawBadge(UIComp* component, int count) {
     const int64_t clock = ScreenManager::Data().ui_clock_ms;
     const float t = (float)(((clock % 1000) + 1000) % 1000) / 1000.0f;
     const float scale = 1.0f + 0.1f * cosf(6.2831855f * t), angle = 0.0f;
-    float x = component->width, y = 0.0f;
+    float x = component->unscaled_width, y = 0.0f;
     if (badge) VQ_Graphics_DrawBitmapRS(badge, &x, &y, &angle, &scale);
     const int32_t centre = VQ_ALIGN_CENTER;
     VQ_Graphics_SetTextAlign(&centre);

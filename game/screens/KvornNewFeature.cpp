@@ -184,7 +184,7 @@ void KvornNewFeature::OnDraw(float) { DrawComps(); }
 
 void KvornNewFeature::OnDrawComp(UIComp* component) {
     if (!component || strcmp(component->name.Get(), "Icon") != 0) return;
-    const float w = component->width, h = component->height;
+    const float w = component->unscaled_width, h = component->unscaled_height;
     Metagame::BeginCompDraw(component);
     if (item_kind == "EnhancementId") {
         if (Enhancement* e = EnhancementManager::FindEnhancement(item_id.c_str())) {

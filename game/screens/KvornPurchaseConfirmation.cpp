@@ -175,7 +175,7 @@ void KvornPurchaseConfirmation::OnDrawComp(UIComp* component) {
 
 void KvornPurchaseConfirmation::DrawIcon(UIComp* component) {
     Metagame::BeginCompDraw(component);
-    float x = component->width * 0.5f, y = component->height * 0.5f, angle = 0.0f, scale = 1.0f;
+    float x = component->unscaled_width * 0.5f, y = component->unscaled_height * 0.5f, angle = 0.0f, scale = 1.0f;
     if (feature_type == "EnhancementId") {
         if (Enhancement* e = EnhancementManager::FindEnhancement(item_id.c_str())) e->DrawIcon(x, y, angle, scale);
     } else if (feature_type == "WeaponId") {

@@ -99,12 +99,12 @@ void KvornSecretLevels::OnDrawComp(UIComp* component) {
     const float alpha = component->GetAbsoluteAlpha();
     VQ_Graphics_SetAlpha(&alpha);
     const float step = (float)icon->width + 5.0f;
-    const float y = component->height * 0.5f, number_y = y + (float)icon->height;
+    const float y = component->unscaled_height * 0.5f, number_y = y + (float)icon->height;
     const float angle = 0.0f, scale = 1.0f, dim = 0.2f, full = 1.0f;
     const int32_t centre = VQ_ALIGN_CENTER;
     vq_font_t* font = Metagame::UIFont();
     for (size_t i = 0; i < keys.size(); ++i) {
-        float x = IconCentreX((int)i, (int)keys.size(), component->width, step);
+        float x = IconCentreX((int)i, (int)keys.size(), component->unscaled_width, step);
         const float* c = grey[i] ? &dim : &full;
         VQ_Graphics_SetColor(c, c, c);
         VQ_Graphics_DrawBitmapRS(icon, &x, &y, &angle, &scale);

@@ -876,7 +876,8 @@ void KvornSelectEnhancementsGrid::OnDrawComp(UIComp* component) {
         GridEntry& e = entries[focused_index];
         if (!(e.purchased || medals >= e.medal_requirement)) return;
         Prologue(component);
-        DrawIconOf(e.enhancement, e.icon, component->width * 0.5f, component->height * 0.5f, 0.0f, 1.0f);
+        DrawIconOf(e.enhancement, e.icon, component->unscaled_width * 0.5f, component->unscaled_height * 0.5f, 0.0f,
+                   1.0f);
         Epilogue();
     } else if (StartsWith(name, "Line_")) {
         DrawConnectorLine(component);
@@ -884,7 +885,8 @@ void KvornSelectEnhancementsGrid::OnDrawComp(UIComp* component) {
         Prologue(component);
         const AbilityDefinition ability = AbilityDefinition::Load(Meta().GetEquippedAbility().c_str());
         if (!ability.icon.empty())
-            DrawCentred(Picture(ability.icon.c_str()), component->width * 0.5f, component->height * 0.5f, 0.0f, 1.0f);
+            DrawCentred(Picture(ability.icon.c_str()), component->unscaled_width * 0.5f,
+                        component->unscaled_height * 0.5f, 0.0f, 1.0f);
         Epilogue();
     } else if (StartsWith(name, "SelectedEnhancement_")) {
         DrawSlotCell(component, NumberAfter(name, "SelectedEnhancement_"));
@@ -894,7 +896,7 @@ void KvornSelectEnhancementsGrid::OnDrawComp(UIComp* component) {
 void KvornSelectEnhancementsGrid::DrawEnhancementCell(UIComp* component, int n) {
     if (n < 0 || n >= (int)entries.size()) return;
     const GridEntry& e = entries[n];
-    const float w = component->width, h = component->height;
+    const float w = component->unscaled_width, h = component->unscaled_height;
     const float T = (float)ScreenManager::Data().ui_clock_ms * 0.001f;
     Prologue(component);
     float a = component->GetAbsoluteAlpha() - 0.9f * replace_text_alpha;
@@ -986,7 +988,7 @@ void KvornSelectEnhancementsGrid::DrawSlotCell(UIComp* component, int s) {
         rotation = 0.15f * replace_text_alpha * cosf(kTwoPi * (float)(t % 1000) / 1000.0f) *
                    cosf((float)(t % 1300) / 1000.0f * 10.0f * kPi + 2.0f);
     }
-    const float w = component->width, h = component->height;
+    const float w = component->unscaled_width, h = component->unscaled_height;
     DrawIconOf(enhancement, bitmap, w * 0.5f, h * 0.5f, rotation, scale);
     if (!label.empty()) {
         const float ts = fminf(0.9f * KvornGame::Get().mobile_scale, 1.0f), zero = 0.0f;

@@ -618,7 +618,7 @@ void KvornSelectFiremode::DrawTile(UIComp* component, int n) {
     if (n < 0 || n >= (int)entries.size()) return;
     const FiremodeEntry& entry = entries[n];
     WeaponType* weapon = entry.weapon;
-    const float w = component->width, h = component->height;
+    const float w = component->unscaled_width, h = component->unscaled_height;
     const float a = component->kind == UICOMP_BUTTON ? static_cast<UICompButton*>(component)->GetStateScale() : 1.0f;
     Metagame::BeginCompDraw(component);
     const int32_t centred = VQ_ALIGN_HCENTER;
@@ -664,10 +664,11 @@ void KvornSelectFiremode::DrawEquipped(UIComp* component) {
     Metagame::BeginCompDraw(component);
     const float alpha = component->GetAbsoluteAlpha();
     VQ_Graphics_SetAlpha(&alpha);
-    weapon->DrawIcon(weapon->HasRarityShimmer(), component->width * 0.5f, component->height * 0.5f, 0.0f, 0.75f);
+    weapon->DrawIcon(weapon->HasRarityShimmer(), component->unscaled_width * 0.5f, component->unscaled_height * 0.5f,
+                     0.0f, 0.75f);
     const int32_t centred = VQ_ALIGN_HCENTER;
     VQ_Graphics_SetTextAlign(&centred);
-    float x = component->width * 0.5f, y = 0.95f * component->height;
+    float x = component->unscaled_width * 0.5f, y = 0.95f * component->unscaled_height;
     if (vq_font_t* font = Metagame::UIFont())
         VQ_Graphics_DrawText(font, &x, &y, "%s", MetaText::Translated(weapon->displayName.Get()).c_str());
     Metagame::EndCompDraw();
@@ -680,7 +681,7 @@ void KvornSelectFiremode::DrawUpgradeBar(UIComp* component) {
     const float alpha = component->GetAbsoluteAlpha();
     VQ_Graphics_SetAlpha(&alpha);
     const float spacing = (bitmaps[2] ? (float)bitmaps[2]->width : 0.0f) * 0.405f;
-    Firemode::DrawDots(bitmaps[2], bitmaps[3], entry->max_level, entry->upgrade_level, component->width * 0.5f,
-                       component->height * 0.5f, spacing, 0.9f);
+    Firemode::DrawDots(bitmaps[2], bitmaps[3], entry->max_level, entry->upgrade_level, component->unscaled_width * 0.5f,
+                       component->unscaled_height * 0.5f, spacing, 0.9f);
     Metagame::EndCompDraw();
 }

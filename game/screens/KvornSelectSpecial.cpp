@@ -506,7 +506,7 @@ void KvornSelectSpecial::OnDrawComp(UIComp* component) {
 
 void KvornSelectSpecial::DrawItem(UIComp* component, int n) {
     const SpecialItem& item = items[n];
-    const float w = component->width, h = component->height;
+    const float w = component->unscaled_width, h = component->unscaled_height;
     const float s = component->kind == UICOMP_BUTTON ? static_cast<UICompButton*>(component)->GetStateScale() : 1.0f;
     const float a = component->GetAbsoluteAlpha();
     Metagame::BeginCompDraw(component);
@@ -540,7 +540,7 @@ void KvornSelectSpecial::DrawItem(UIComp* component, int n) {
 void KvornSelectSpecial::DrawEquipped(UIComp* component) {
     const AbilityDefinition equipped = AbilityDefinition::Load(Meta().GetEquippedAbility().c_str());
     if (equipped.id.empty()) return;
-    const float w = component->width, h = component->height;
+    const float w = component->unscaled_width, h = component->unscaled_height;
     Metagame::BeginCompDraw(component);
     equipped.DrawIcon(w * 0.5f, h * 0.5f, 1.0f);
     const int32_t centred = VQ_ALIGN_HCENTER;
@@ -558,8 +558,8 @@ void KvornSelectSpecial::DrawUpgradeBar(UIComp* component) {
     const float alpha = component->GetAbsoluteAlpha();
     VQ_Graphics_SetAlpha(&alpha);
     const float spacing = (dots[2] ? (float)dots[2]->width : 0.0f) * 0.405f;
-    Firemode::DrawDots(dots[2], dots[3], item->max_level, item->upgrade_level, component->width * 0.5f,
-                       component->height * 0.5f, spacing, 0.9f);
+    Firemode::DrawDots(dots[2], dots[3], item->max_level, item->upgrade_level, component->unscaled_width * 0.5f,
+                       component->unscaled_height * 0.5f, spacing, 0.9f);
     Metagame::EndCompDraw();
 }
 
@@ -575,7 +575,7 @@ void KvornSelectSpecial::DrawPreview(UIComp* component) {
     }
     if (!preview) return;
     Metagame::BeginCompDraw(component);
-    float x = component->width * 0.5f, y = component->height * 0.5f, angle = 0.0f, scale = 1.0f;
+    float x = component->unscaled_width * 0.5f, y = component->unscaled_height * 0.5f, angle = 0.0f, scale = 1.0f;
     VQ_Graphics_DrawBitmapRS(preview, &x, &y, &angle, &scale);
     Metagame::EndCompDraw();
 }

@@ -81,8 +81,8 @@ void KvornUpgradePanel::OnDrawComp(UIComp* component) {
     const float alpha = component->GetAbsoluteAlpha();
     VQ_Graphics_SetAlpha(&alpha);
     const float spacing = (dots[2] ? (float)dots[2]->width : 0.0f) * 0.405f;
-    Firemode::DrawDots(dots[2], dots[3], MaxLevel(), Level(), component->width * 0.5f, component->height * 0.5f,
-                       spacing, 0.9f);
+    Firemode::DrawDots(dots[2], dots[3], MaxLevel(), Level(), component->unscaled_width * 0.5f,
+                       component->unscaled_height * 0.5f, spacing, 0.9f);
     Metagame::EndCompDraw();
 }
 

@@ -154,11 +154,11 @@ void MetagameTabWithEnhancements::OnDrawComp(UIComp* component) {
     VQ_Graphics_SetTextAlign(&centred);
     VQ_Graphics_SetColor(&one, &one, &one);
     if (enhancement) {
-        float x = component->width * 0.5f, y = component->height * 0.5f, angle = 0.0f, scale = 0.5f;
+        float x = component->unscaled_width * 0.5f, y = component->unscaled_height * 0.5f, angle = 0.0f, scale = 0.5f;
         enhancement->DrawIcon(x, y, angle, scale);
     }
     if (!label.empty()) {
-        float x = component->width * 0.5f, y = component->height;
+        float x = component->unscaled_width * 0.5f, y = component->unscaled_height;
         if (vq_font_t* font = Metagame::UIFont()) VQ_Graphics_DrawText(font, &x, &y, "%s", label.c_str());
     }
     const int32_t left = VQ_ALIGN_LEFT;
@@ -249,9 +249,9 @@ void MetagameTabCyberware::OnDrawComp(UIComp* component) {
     VQ_Graphics_SetColor(&one, &one, &one);
     VQ_Graphics_SetBlend(1);
     const int32_t n = Meta().GetNumHealthUpgradesPurchased();
-    const float y = 1.18f * component->height, scale = 0.6f, angle = 0.0f;
+    const float y = 1.18f * component->unscaled_height, scale = 0.6f, angle = 0.0f;
     for (int i = 0; i < kMaxHealthUpgrades; ++i) {
-        float x = component->width * 0.5f - 2.3625f * w + 0.27f * w * (float)i;
+        float x = component->unscaled_width * 0.5f - 2.3625f * w + 0.27f * w * (float)i;
         vq_bitmap_t* dot = i < n ? filled : empty;
         if (dot) VQ_Graphics_DrawBitmapRS(dot, &x, &y, &angle, &scale);
     }

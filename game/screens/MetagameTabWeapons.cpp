@@ -117,7 +117,7 @@ void MetagameTabWeapons::OnDrawComp(UIComp* component) {
     Metagame::BeginCompDraw(component);
     const int32_t centred = VQ_ALIGN_HCENTER;
     VQ_Graphics_SetTextAlign(&centred);
-    const float cx = component->width * 0.5f, cy = component->height * 0.5f;
+    const float cx = component->unscaled_width * 0.5f, cy = component->unscaled_height * 0.5f;
     std::string title;
     if (firemode) {
         weapon->DrawIcon(weapon->HasRarityShimmer(), cx, cy, 0.0f, 0.75f);
@@ -129,7 +129,7 @@ void MetagameTabWeapons::OnDrawComp(UIComp* component) {
     }
     const float m = KvornGame::Get().mobile_scale, zero = 0.0f;
     VQ_Graphics_SetTextTransform(&m, &m, &zero);
-    float x = cx, y = 0.975f * component->height;
+    float x = cx, y = 0.975f * component->unscaled_height;
     if (vq_font_t* font = Metagame::UIFont()) VQ_Graphics_DrawText(font, &x, &y, "%s", title.c_str());
     Metagame::EndCompDraw();
 }

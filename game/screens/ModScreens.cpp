@@ -173,7 +173,10 @@ std::string OpenModdingGuide() {
 
 // ---- Mods ----
 
-ScreenMods::ScreenMods() { SetName("Mods"); }
+ScreenMods::ScreenMods() {
+    SetName("Mods");
+    covers_screen = true;  // its backdrop hides the main menu it is opened from
+}
 
 bool ScreenMods::OnLoad() {
     LoadUI("ui/editor/Mods.lua");
@@ -306,6 +309,8 @@ bool ScreenMods::OnInput(const vq_event_t* event) {
     return true;
 }
 
+void ScreenMods::OnBackAction(int) { ScreenManager::PopScreen(this, true); }
+
 bool ScreenMods::OnClick(UIComp* comp, int) {
     if (!comp) return true;
     const char* name = comp->name.Get();
@@ -404,6 +409,8 @@ void ScreenModdingTools::OnDraw(float) {
     DrawComps();
     ResetDrawState();
 }
+
+void ScreenModdingTools::OnBackAction(int) { ScreenManager::PopScreen(this, true); }
 
 bool ScreenModdingTools::OnClick(UIComp* comp, int) {
     GameScreenServices* services = GameScreens::Services();
@@ -591,6 +598,8 @@ void ScreenPublishMod::Publish() {
         publishing->mod = mod;
     GameScreens::Services()->PushScreenByName("PublishingMod", 0);
 }
+
+void ScreenPublishMod::OnBackAction(int) { ScreenManager::PopScreen(this, true); }
 
 bool ScreenPublishMod::OnClick(UIComp* comp, int) {
     if (Is(comp, "Refresh")) {

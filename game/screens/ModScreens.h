@@ -26,6 +26,7 @@ public:
     bool OnClick(UIComp* comp, int) override;
     bool OnInput(const vq_event_t* event) override;
     bool OnScreenMessage(Screen*, const char* key, const char* value) override;
+    void OnBackAction(int) override;  // Escape or the pad's back: as "Back"
 
     void RefreshList();
     void SelectMod(int index);
@@ -46,6 +47,7 @@ public:
     void OnEnter() override;
     void OnDraw(float) override;
     bool OnClick(UIComp* comp, int) override;
+    void OnBackAction(int) override;
 };
 
 class ScreenApplyingMods : public Screen {
@@ -77,6 +79,7 @@ public:
     void OnEnter() override;
     bool OnClick(UIComp* comp, int) override;
     bool OnScreenMessage(Screen*, const char* key, const char* value) override;
+    void OnBackAction(int) override;
 
     void RefreshFields();
     void ShowValidation();

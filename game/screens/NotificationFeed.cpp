@@ -222,7 +222,7 @@ bool NotificationFeed::Draw(UIComp* component) {
     int32_t align = VQ_ALIGN_CENTER;
     VQ_Graphics_SetTextTransform(&scale, &scale, &rotation);
     VQ_Graphics_SetTextAlign(&align);
-    float box = scale * component->width;
+    float box = scale * component->unscaled_width;
     VQ_Graphics_SetTextboxWidth(&box);
     VQ_Graphics_SetBlend(VQ_BLEND_NORMAL);
     VQ_Graphics_SetAlpha(&one);
@@ -230,7 +230,7 @@ bool NotificationFeed::Draw(UIComp* component) {
     const float colours[3][3] = {{0, 1, 0}, {1, 0, 0}, {1, 1, 1}};
     const float* colour = colours[head->kind == GOOD ? 0 : head->kind == BAD ? 1 : 2];
     std::string whole = ShownText(*head, kRevealTime, true);
-    float cx = component->width * 0.5f, cy = component->height * 0.5f;
+    float cx = component->unscaled_width * 0.5f, cy = component->unscaled_height * 0.5f;
     float w = 0, h = 0;
     if (font_) VQ_Graphics_GetTextSize(font_, &w, &h, "%s", whole.c_str());
     if (plate_) {

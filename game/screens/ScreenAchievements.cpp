@@ -131,7 +131,8 @@ void ScreenAchievements::OnDrawComp(UIComp* component) {
         VQ_Graphics_SetColor(&grey, &grey, &grey);
     }
     if (bitmap) {
-        float x = component->width * 0.5f, y = component->height * 0.5f, angle = 0, scale = item ? 0.75f : 1.0f;
+        float x = component->unscaled_width * 0.5f, y = component->unscaled_height * 0.5f, angle = 0,
+              scale = item ? 0.75f : 1.0f;
         VQ_Graphics_DrawBitmapRS(bitmap, &x, &y, &angle, &scale);
     }
     VQ_Graphics_SetShader(nullptr);

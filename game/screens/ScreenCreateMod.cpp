@@ -195,6 +195,8 @@ void ScreenCreateMod::CreateModBase() {
     ShowPopup("Success!", message);
 }
 
+void ScreenCreateMod::OnBackAction(int) { ScreenManager::PopScreen(this, true); }
+
 bool ScreenCreateMod::OnClick(UIComp* comp, int) {
     if (!comp) return true;
     const char* name = comp->name.Get();

@@ -25,6 +25,7 @@ public:
     void OnEnter() override;
     void OnLeave() override {}
     bool OnClick(UIComp* comp, int) override;
+    void OnBackAction(int) override;  // Escape or the pad's back: as "Back"
     bool OnInput(const vq_event_t*) override { return true; }
     bool OnScreenMessage(Screen*, const char*, const char*) override { return true; }
 

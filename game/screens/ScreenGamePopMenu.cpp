@@ -219,7 +219,7 @@ void ScreenGamePopMenu::DrawPreview(UIComp* component) {
     VQ_Graphics_SetColor(&one, &one, &one);
     VQ_Graphics_SetBlend(VQ_BLEND_NORMAL);
     const float a = component->GetAbsoluteAlpha();
-    const float w = component->width * 0.5f, h = component->height * 0.5f;
+    const float w = component->unscaled_width * 0.5f, h = component->unscaled_height * 0.5f;
     if (!preview.bitmap) {
         VQ_Graphics_SetBlend(VQ_BLEND_ADDITIVE);
         const float faint = 0.75f * a;

@@ -140,8 +140,8 @@ void TutorialManager::Draw(Screen* screen) {
     const float phase = (float)(((clock % 2500) + 2500) % 2500) / 2500.0f;
     float y_offset = 0.0f;
     if (const char* y = GetStepValue("y_offset")) y_offset = MetaText::ReadReal(y, 0.0f, -1e4f, 1e4f, "y_offset");
-    const float x = component->width * 0.5f;
-    const float y = 1.1f * component->height + 5.0f * cosf(kTwoPi * phase) + y_offset;
+    const float x = component->unscaled_width * 0.5f;
+    const float y = 1.1f * component->unscaled_height + 5.0f * cosf(kTwoPi * phase) + y_offset;
 
     float transform[16];
     component->GetWorldTransform(transform);

@@ -114,8 +114,12 @@ TEST_F(LoadoutsTest, ALoadoutWithoutAWeaponLeavesItsRowOutAndTheOtherRowsInPlace
     pistol->icon = spy.Bitmap("gun");
     UIComp* slot = screen.GetComp("Slot_1");
     ASSERT_NE(slot, nullptr);
-    slot->width = 200.0f;
-    slot->height = 300.0f;
+    // Laid out at the large variant's scale (1.5): the row is drawn in the slot's own frame, whose
+    // size is the layout's 200 x 300, not the 300 x 450 it covers on the screen.
+    slot->unscaled_width = 200.0f;
+    slot->unscaled_height = 300.0f;
+    slot->width = 300.0f;
+    slot->height = 450.0f;
     KvornLoadout armed;
     armed.weapon = IdC("weapons/pistol.xml");
     armed.cyberware = {&chip};

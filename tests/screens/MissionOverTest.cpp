@@ -321,7 +321,7 @@ TEST_F(MissionOverTest, TheMissedGoalsMarkIsTheMedalsOwnAndNoPictureIsLoadedToDr
     Entered(&over);
     over.OnEnter();
     UIComp* medals = MakeComp("Medals");
-    medals->width = 300.0f;
+    medals->width = medals->unscaled_width = 300.0f;
     ASSERT_EQ(VQ_Graphics_GetBitmapWithCacheMode(kMark, VQ_CACHE_LOOKUP_ONLY), nullptr);
     over.reveal_timer = 5.0f;  // every missed goal stamped
     over.OnDrawComp(medals);

@@ -19,6 +19,7 @@
 #include "framework/GameSettings.h"
 #include "framework/ModManager.h"
 #include "screens/ModScreens.h"
+#include "screens/ScreenCreateMod.h"
 #include "ui/ScreenManager.h"
 #include "ui/components/UIComp.h"
 #include "ui/components/UICompCheckbox.h"
@@ -216,6 +217,19 @@ TEST_F(ModScreensTest, AnEmptyListSaysHowToMakeOrAddAMod) {
     ASSERT_EQ(ModManager::GetModCount(), 1);
     EXPECT_FALSE(mods->GetComp("NoMods")->visible);
     EXPECT_TRUE(mods->GetComp("Mod_0")->visible);
+}
+
+// Escape (and a pad's back) leaves each mod screen as its "Back" does: none is a dead end for a
+// player without a mouse.
+TEST_F(ModScreensTest, TheBackActionLeavesEachModScreen) {
+    std::vector<Screen*> made = {Make<ScreenMods>(), Make<ScreenModdingTools>(), Make<ScreenCreateMod>(),
+                                 Make<ScreenPublishMod>()};
+    for (Screen* screen : made) {
+        ScreenManager::PushScreen(screen, 0);
+        screen->trans = 1;
+        screen->OnBackAction(2);
+        EXPECT_TRUE(screen->leaving) << screen->GetName();
+    }
 }
 
 // "Mods folder" shows the folder's host path on screen and opens it; "Modding guide" opens the shipped

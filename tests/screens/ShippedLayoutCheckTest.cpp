@@ -65,12 +65,9 @@ const LayoutAllowance kDeliberate[] = {
      "the story's acts stand in a column left of the Missions panel; they belong to the tab and slide with it"},
 };
 
-// Faults still to mend: reported by the check and printed, but not failing it.
-const LayoutAllowance kKnownFaults[] = {
-    {"Background", "uncovered", "", "",
-     "on a window that is not 16:9 the backdrop's plate stands in the 16:9 reference and the bars beside it are "
-     "cleared black: stretching it to any shape made its sway leave the corners bare"},
-};
+// Faults still to mend: reported by the check and printed, but not failing it (none today; an entry names
+// the screen, the fault's kind, the component, its parent and why it is left).
+const std::vector<LayoutAllowance> kKnownFaults = {};
 
 bool Allowed(const LayoutAllowance* table, size_t count, const std::string& screen, const LayoutFault& fault) {
     for (size_t i = 0; i < count; ++i)
@@ -118,6 +115,9 @@ protected:
         metrics.screen_x = metrics.screen_y = 0;
         metrics.display_width = (float)size.width;
         metrics.display_height = (float)size.height;
+        metrics.cover_x = metrics.cover_y = 0;
+        metrics.cover_width = (float)size.width;
+        metrics.cover_height = (float)size.height;
         VQI_SetUIMetrics(metrics);
         ScreenManager::Data().ui_offset[0] = ScreenManager::Data().ui_offset[1] = 0;
         ScreenManager::PushScreen(screen, 0);
@@ -194,7 +194,7 @@ TEST_F(ShippedLayoutCheck, EveryShippedScreenIsLaidOutCleanlyAtEverySize) {
         for (const WindowSize& size : kSizes) {
             for (const LayoutFault& fault : EnterAndCheck(s, size)) {
                 if (Allowed(kDeliberate, sizeof kDeliberate / sizeof *kDeliberate, s->GetName(), fault)) continue;
-                if (Allowed(kKnownFaults, sizeof kKnownFaults / sizeof *kKnownFaults, s->GetName(), fault))
+                if (Allowed(kKnownFaults.data(), kKnownFaults.size(), s->GetName(), fault))
                     known.push_back(fault.text);
                 else
                     failures.push_back(fault.text);

@@ -10,6 +10,8 @@
 #include "audio/AudioManager.h"
 #include "core/EngineFlags.h"
 #include "core/InputState.h"
+#include "core/ProgramDescription.h"
+#include "graphics/GraphicsContext.h"
 #include "graphics/GraphicsService.h"
 #include "script/LuaManager.h"
 #include "script/SquirrelManager.h"
@@ -729,6 +731,55 @@ TEST_F(ScreenTest, ACoveringScreenHidesWhatLiesBelowItAndClearsTheRest) {
     CloseBatch();
     EXPECT_EQ(s0->Count("OnDraw"), 1);
     EXPECT_FALSE(Calls("Clear(").empty());
+}
+
+// The display of a 1024x768 window with the 1280x720 reference scaled into it.
+static void LetterboxedDisplay(vq_graphics_display_t* d) {
+    d->back_buffer_width = 1024;
+    d->back_buffer_height = 768;
+    d->back_buffer_scale = 1;
+    d->autoscale = true;
+    d->autoscale_x = d->autoscale_y = 0.8f;
+    d->autoscale_offset_x = 0;
+    d->autoscale_offset_y = 96;
+    d->orientation_swaps = false;
+}
+
+// A window of another shape than the reference (1024x768 for 1280x720: the engine scales by 0.8 and
+// leaves bars of 96 pixels above and below): what stretches to cover the screen reaches over the
+// bars, the whole window in UI units; the rest stays on the reference.
+TEST_F(ScreenTest, WhatCoversTheScreenCoversTheWholeWindowOfAnotherShape) {
+    vq_program_t program{};
+    program.width = program.reference_width = 1280;
+    program.height = program.reference_height = 720;
+    vq_program_t* before = VQI_GetCurrentProgram();
+    VQI_SetCurrentProgram(&program);
+    VQG_SetDisplaySource(LetterboxedDisplay);
+    WriteData("ui/Cover.lua",
+              "CreateComp (\"Rectangle\", \"fader\")\n"
+              "SetProperty (\"rectangle.rect_width\", 1280)\n"
+              "SetProperty (\"rectangle.rect_height\", 720)\n"
+              "SetProperty (\"scale_type\", \"STRETCH_TO_COVER_SCREEN\")\n"
+              "CreateComp (\"Rectangle\", \"box\")\n"
+              "SetProperty (\"position\", 0.5, 0.5)\n");
+    InitManager();
+    RecordingScreen* s = Make("Cover", "ui/Cover.lua");
+    ScreenManager::PushScreen(s, 0);
+    UIComp* fader = s->GetComp("fader");
+    UIComp* box = s->GetComp("box");
+    ASSERT_NE(fader, nullptr);
+    ASSERT_NE(box, nullptr);
+    float x = 0, y = 0;
+    fader->GetAbsolutePosition(&x, &y);
+    EXPECT_FLOAT_EQ(x, 0.0f);
+    EXPECT_FLOAT_EQ(y, -120.0f) << "the top bar, 96 pixels, is 120 units";
+    EXPECT_FLOAT_EQ(fader->width, 1280.0f);
+    EXPECT_FLOAT_EQ(fader->height, 960.0f);
+    box->GetAbsolutePosition(&x, &y);
+    EXPECT_FLOAT_EQ(x, 640.0f);
+    EXPECT_FLOAT_EQ(y, 360.0f);
+    VQG_SetDisplaySource(nullptr);
+    VQI_SetCurrentProgram(before);
 }
 
 // A screen that leaves a dark blue at half alpha set when it has drawn.

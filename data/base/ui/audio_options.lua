@@ -39,7 +39,7 @@ SetProperty ("slider.padding", "8", "8");
 
 CreateComp ("Button", "Back");
 SetProperty ("parent", "panel");
-SetProperty ("position", 0, 0.38);
+SetProperty ("position", 0, 0.34);
 SetProperty ("button.ninepatch_width", 220);
 SetProperty ("button.ninepatch_height", 52);
 SetProperty ("button.text", "Back");

@@ -20,6 +20,12 @@ local function Part(name, parent, x, y, width, height, r, g, b, a)
     SetProperty ("color", r, g, b, a);
 end
 
+-- The plate's colour over the whole window, still: on a window that is not 16:9 the plate (which
+-- drifts and zooms) stands in the 16:9 middle and this fills the rest.
+Part ("bg_fill", nil, 0, 0, 1280, 720, 24 / 255, 40 / 255, 56 / 255, 1);
+SetProperty ("align", "TOPLEFT");
+SetProperty ("scale_type", "STRETCH_TO_COVER_SCREEN");
+
 -- The plate, a little larger than the display so that its drift never shows an edge.
 Part ("bg", nil, 0.5, 0.5, 1400, 800, 24 / 255, 40 / 255, 56 / 255, 1);
 

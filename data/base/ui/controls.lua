@@ -3,16 +3,18 @@
 
 -- using default named events script 'ui/controls-events.lua'
 
+-- The bindings fill the window: an opaque backdrop hides the screen they were opened from (its tab
+-- bar and quote would show round the panel's edges).
 CreateComp ("Rectangle", "fader");
 SetProperty ("interactive", 0);
 SetProperty ("position", 0, 0);
-SetProperty ("color", 0, 0, 0, 0.7);
+SetProperty ("color", 0.06, 0.07, 0.09, 1);
 SetProperty ("rectangle.rect_width", 1280);
 SetProperty ("rectangle.rect_height", 720);
 SetProperty ("scale_type", "STRETCH_TO_COVER_SCREEN");
 
 CreateComp ("NinePatch", "panel");
-SetProperty ("ninepatch.client_size", 1160, 640);
+SetProperty ("ninepatch.client_size", 1160, 680);
 SetProperty ("position", 0.5, 0.5);
 SetProperty ("align", "CENTER");
 
@@ -202,16 +204,16 @@ SetProperty ("align", "CENTER");
 SetProperty ("slider.padding", "8", "8");
 
 CreateComp ("Textbox", "AssignInfo");
-SetProperty ("position", 0.5, 0.86);
+SetProperty ("position", 0.5, 0.855);
 SetProperty ("align", "CENTER");
 SetProperty ("textbox.text", "Press the key or button for the action. Escape cancels.");
 
 CreateComp ("Button", "ResetDefaults");
-SetProperty ("position", 0.3, 0.93);
+SetProperty ("position", 0.3, 0.915);
 SetProperty ("button.ninepatch_height", 48);
 SetProperty ("button.text", "Defaults");
 
 CreateComp ("Button", "Back");
-SetProperty ("position", 0.7, 0.93);
+SetProperty ("position", 0.7, 0.915);
 SetProperty ("button.ninepatch_height", 48);
 SetProperty ("button.text", "Back");

@@ -92,7 +92,7 @@ void UICompAligner::RefreshLayout() {
     height = area_height * dynamic_scale;
     if (scale_type == UI_SCALE_STRETCH_TO_COVER_SCREEN) {
         const UIMetrics& m = VQI_GetUIMetrics();
-        width = m.display_width, height = m.display_height;
+        width = m.cover_width, height = m.cover_height;
     }
 }
 

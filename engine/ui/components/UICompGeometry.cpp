@@ -139,6 +139,10 @@ void UIComp::GetLocalOrigin(float* x, float* y, float* depth) {
         ScrollShift(parent, true, &sx, &sy);
         px -= sx;
         py -= sy;
+    } else if (scale_type == UI_SCALE_STRETCH_TO_COVER_SCREEN) {
+        // Placed on the window, which may reach beyond the UI screen (the letterbox's bars).
+        px = m.cover_x - m.screen_x + px * m.cover_width;
+        py = m.cover_y - m.screen_y + py * m.cover_height;
     } else {
         px *= m.screen_width;
         py *= m.screen_height;
@@ -227,6 +231,13 @@ void UIComp::GetAbsolutePosition(float* x, float* y) {
         by = virtual_origin ? m.screen_y : 0;
         gx = m.screen_width;
         gy = m.screen_height;
+        if (scale_type == UI_SCALE_STRETCH_TO_COVER_SCREEN) {
+            // On the window, as GetLocalOrigin places it.
+            bx += m.cover_x - m.screen_x;
+            by += m.cover_y - m.screen_y;
+            gx = m.cover_width;
+            gy = m.cover_height;
+        }
     }
     float rx, ry;
     if (position_type == UI_POSITION_ABSOLUTE) {

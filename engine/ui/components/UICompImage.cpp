@@ -85,7 +85,7 @@ void UICompImage::RefreshLayout() {
     height = unscaled_height * dynamic_scale;
     if (scale_type == UI_SCALE_STRETCH_TO_COVER_SCREEN) {
         const UIMetrics& m = VQI_GetUIMetrics();
-        width = m.display_width, height = m.display_height;
+        width = m.cover_width, height = m.cover_height;
         float k = scale * scale_factor * scale_multiplier;
         if (k != 0) unscaled_width = width / k, unscaled_height = height / k;
     }

@@ -325,7 +325,7 @@ void UICompRectangle::RefreshLayout() {
     height *= dynamic_scale;
     if (scale_type == UI_SCALE_STRETCH_TO_COVER_SCREEN) {
         const UIMetrics& m = VQI_GetUIMetrics();
-        width = m.display_width, height = m.display_height;
+        width = m.cover_width, height = m.cover_height;
         if (dynamic_scale != 0) unscaled_width = width / dynamic_scale, unscaled_height = height / dynamic_scale;
     }
 }

@@ -222,7 +222,7 @@ void UICompWarpGrid::RefreshLayout() {
     UpdateScaleFactor();
     if (scale_type == UI_SCALE_STRETCH_TO_COVER_SCREEN) {
         const UIMetrics& m = VQI_GetUIMetrics();
-        width = m.display_width, height = m.display_height;
+        width = m.cover_width, height = m.cover_height;
     } else {
         width = w * dynamic_scale, height = h * dynamic_scale;
     }

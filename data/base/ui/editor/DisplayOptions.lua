@@ -3,9 +3,11 @@
 
 -- using default named events script 'ui/editor/DisplayOptions-events.lua'
 
+-- The options fill the window (the title above the panels, Back below them): an opaque backdrop
+-- hides the screen they were opened from.
 CreateComp ("Rectangle", "fader");
 SetProperty ("position", 0, 0);
-SetProperty ("color", 0, 0, 0, 0.7);
+SetProperty ("color", 0.06, 0.07, 0.09, 1);
 SetProperty ("rectangle.rect_width", 1280);
 SetProperty ("rectangle.rect_height", 720);
 SetProperty ("scale_type", "STRETCH_TO_COVER_SCREEN");

@@ -4,9 +4,10 @@
 
 -- using default named events script 'ui/editor/Mods-events.lua'
 
+-- The list covers the main menu it is opened from: the backdrop is opaque.
 CreateComp ("Rectangle", "fader");
 SetProperty ("position", 0, 0);
-SetProperty ("color", 0, 0, 0, 0.6);
+SetProperty ("color", 0.06, 0.07, 0.09, 1);
 SetProperty ("rectangle.rect_width", 1280);
 SetProperty ("rectangle.rect_height", 720);
 SetProperty ("scale_type", "STRETCH_TO_COVER_SCREEN");
@@ -27,18 +28,22 @@ for i = 0, 15 do
     local row = "Mod_" .. i;
     CreateComp ("NinePatch", row);
     SetProperty ("parent", "Panel");
-    SetProperty ("ninepatch.client_size", 520, 24);
+    SetProperty ("ninepatch.client_size", 520, 28);
     SetProperty ("position", -0.27, -0.40 + i * 0.05);
     SetProperty ("align", "CENTER");
 
+    -- The box, the title and the tag are centred on their row's height, so its outline holds them.
     CreateComp ("Checkbox", row .. "_enabled");
     SetProperty ("parent", row);
     SetProperty ("position", -0.46, 0);
+    SetProperty ("align", "CENTER");
+    SetProperty ("scale", 0.75);
     SetProperty ("checkbox.toggle_value_on_click", 1);
 
     CreateComp ("Textbox", row .. "_title");
     SetProperty ("parent", row);
-    SetProperty ("position", -0.36, 0);
+    SetProperty ("position", -0.4, 0);
+    SetProperty ("align", "VCENTER");
     SetProperty ("localize", 0);
     SetProperty ("textbox.textbox_width", 340);
     SetProperty ("textbox.fit_inside_textbox", 1);
@@ -46,6 +51,7 @@ for i = 0, 15 do
     CreateComp ("Textbox", row .. "_tags");
     SetProperty ("parent", row);
     SetProperty ("position", 0.3, 0);
+    SetProperty ("align", "VCENTER");
     SetProperty ("localize", 0);
 end
 
@@ -65,10 +71,13 @@ SetProperty ("ninepatch.client_size", 520, 520);
 SetProperty ("position", 0.26, -0.02);
 SetProperty ("align", "CENTER");
 
+-- A mod's preview picture may have any size: it is drawn in a 16:9 box left of its texts.
 CreateComp ("Image", "ModPreview");
 SetProperty ("parent", "panel_right");
-SetProperty ("position", -0.3, -0.3);
+SetProperty ("position", -0.27, -0.3);
 SetProperty ("align", "CENTER");
+SetProperty ("image.forced_width", 192);
+SetProperty ("image.forced_height", 108);
 SetProperty ("interactive", 0);
 
 CreateComp ("Textbox", "ModTitle");

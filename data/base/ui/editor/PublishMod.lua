@@ -41,6 +41,8 @@ CreateComp ("Image", "ModPreview");
 SetProperty ("parent", "Panel");
 SetProperty ("position", 0.34, -0.2);
 SetProperty ("align", "CENTER");
+SetProperty ("image.forced_width", 256);
+SetProperty ("image.forced_height", 144);
 SetProperty ("interactive", 0);
 
 CreateComp ("Textbox", "VisibilityLabel");
