@@ -3,17 +3,18 @@
 #include "stage/Wiring.h"
 
 namespace {
-const MissionRulesTable* s_table = nullptr;
+const MissionRulesTable* s_missionRulesTable = nullptr;
 }  // namespace
 
 // The installed slot, or null after reporting the wiring fault.
-#define VQ_MISSION_RULES_SLOT(slot) \
-    ((s_table && s_table->slot) ? s_table->slot : (Wiring_ReportMissing("MissionRules::" #slot), nullptr))
+#define VQ_MISSION_RULES_SLOT(slot)                                                 \
+    ((s_missionRulesTable && s_missionRulesTable->slot) ? s_missionRulesTable->slot \
+                                                        : (Wiring_ReportMissing("MissionRules::" #slot), nullptr))
 
 namespace MissionRules {
 
-void Install(const MissionRulesTable* table) { s_table = table; }
-const MissionRulesTable* Installed() { return s_table; }
+void Install(const MissionRulesTable* table) { s_missionRulesTable = table; }
+const MissionRulesTable* Installed() { return s_missionRulesTable; }
 
 bool IsCountedEnemy(Actor* actor) {
     auto slot = VQ_MISSION_RULES_SLOT(IsCountedEnemy);
@@ -64,3 +65,5 @@ vq_sound_t* GetCarDoorSound(bool open) {
 }
 
 }  // namespace MissionRules
+
+#undef VQ_MISSION_RULES_SLOT

@@ -3,17 +3,18 @@
 #include "stage/Wiring.h"
 
 namespace {
-const HudHooksTable* s_table = nullptr;
+const HudHooksTable* s_hudHooksTable = nullptr;
 }  // namespace
 
 // The installed slot, or null after reporting the wiring fault.
-#define VQ_HUD_HOOK(slot) \
-    ((s_table && s_table->slot) ? s_table->slot : (Wiring_ReportMissing("HudHooks::" #slot), nullptr))
+#define VQ_HUD_HOOK(slot)                                               \
+    ((s_hudHooksTable && s_hudHooksTable->slot) ? s_hudHooksTable->slot \
+                                                : (Wiring_ReportMissing("HudHooks::" #slot), nullptr))
 
 namespace HudHooks {
 
-void Install(const HudHooksTable* table) { s_table = table; }
-const HudHooksTable* Installed() { return s_table; }
+void Install(const HudHooksTable* table) { s_hudHooksTable = table; }
+const HudHooksTable* Installed() { return s_hudHooksTable; }
 
 void LoadResources() {
     if (auto slot = VQ_HUD_HOOK(LoadResources)) slot();
@@ -68,3 +69,5 @@ void DrawUseTip(StageObject* marker, CindervalePlayer* player) {
 }
 
 }  // namespace HudHooks
+
+#undef VQ_HUD_HOOK

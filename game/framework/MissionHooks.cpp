@@ -3,17 +3,18 @@
 #include "stage/Wiring.h"
 
 namespace {
-const MissionHooksTable* s_table = nullptr;
+const MissionHooksTable* s_missionHooksTable = nullptr;
 }  // namespace
 
 // The installed slot, or null after reporting the wiring fault.
-#define VQ_MISSION_HOOK(slot) \
-    ((s_table && s_table->slot) ? s_table->slot : (Wiring_ReportMissing("MissionHooks::" #slot), nullptr))
+#define VQ_MISSION_HOOK(slot)                                                       \
+    ((s_missionHooksTable && s_missionHooksTable->slot) ? s_missionHooksTable->slot \
+                                                        : (Wiring_ReportMissing("MissionHooks::" #slot), nullptr))
 
 namespace MissionHooks {
 
-void Install(const MissionHooksTable* table) { s_table = table; }
-const MissionHooksTable* Installed() { return s_table; }
+void Install(const MissionHooksTable* table) { s_missionHooksTable = table; }
+const MissionHooksTable* Installed() { return s_missionHooksTable; }
 
 void PrepareStage(Stage* stage) {
     if (auto slot = VQ_MISSION_HOOK(PrepareStage)) slot(stage);
@@ -87,3 +88,5 @@ void SetCollectibleFound(const char* id) {
 }
 
 }  // namespace MissionHooks
+
+#undef VQ_MISSION_HOOK

@@ -7,15 +7,15 @@
 
 namespace {
 
-const MissionRulesTable kRules = {
-    MissionLogic::IsCountedEnemy,   MissionLogic::RecordActorDeath,  MissionLogic::OnActorDied,
-    MissionLogic::OnLootableOpened, MissionLogic::FinishLevel,       MissionLogic::Draw,
-    MissionLogic::CompleteAllGoals, MissionLogic::OnCivilianRescued, MissionLogic::OnSpecialUsed,
+const MissionRulesTable kMissionRulesTable = {
+    MissionLogic::IsCountedEnemy,        MissionLogic::RecordActorDeath,  MissionLogic::OnActorDied,
+    MissionLogic::OnLootableOpened,      MissionLogic::FinishLevel,       MissionLogic::Draw,
+    MissionLogic::CompleteAllGoals,      MissionLogic::OnCivilianRescued, MissionLogic::OnSpecialUsed,
     MissionLogic::GetVehicleMissionView, MissionLogic::HasMissionStarted, MissionLogic::AddNotification,
-    MissionLogic::GetCitizenLine,   MissionLogic::GetCarDoorSound,
+    MissionLogic::GetCitizenLine,        MissionLogic::GetCarDoorSound,
 };
 
-const MissionHooksTable kHooks = {
+const MissionHooksTable kMissionHooksTable = {
     MissionLogic::PrepareStage,
     MissionLogic::SetupMissionTargets,
     MissionLogic::Update,
@@ -43,11 +43,11 @@ const MissionHooksTable kHooks = {
 namespace MissionTables {
 
 void Install() {
-    MissionRules::Install(&kRules);
-    MissionHooks::Install(&kHooks);
+    MissionRules::Install(&kMissionRulesTable);
+    MissionHooks::Install(&kMissionHooksTable);
 }
 
-const MissionRulesTable* Rules() { return &kRules; }
-const MissionHooksTable* Hooks() { return &kHooks; }
+const MissionRulesTable* Rules() { return &kMissionRulesTable; }
+const MissionHooksTable* Hooks() { return &kMissionHooksTable; }
 
 }  // namespace MissionTables

@@ -7,28 +7,20 @@
 
 namespace {
 
-void LoadInventoryIcons() { LevelInventory::LoadIcons(); }
-void DrawInventory(LevelInventory* inventory, UIComp* component, float alpha) {
+void LoadLevelInventoryIcons() { LevelInventory::LoadIcons(); }
+void DrawLevelInventory(LevelInventory* inventory, UIComp* component, float alpha) {
     if (inventory) inventory->Draw(component, alpha);
 }
 
-const HudHooksTable kHooks = {
-    GameHUD::LoadResources,
-    GameHUD::SetGoalText,
-    GameHUD::SetBigScreenLayout,
-    GameHUD::UpdatePlayerMarkers,
-    GameHUD::UpdateGoalPanel,
-    GameHUD::UpdateTargetMarkers,
-    GameHUD::DrawLevelTitle,
-    GameHUD::UpdateReinforcementMarker,
-    GameHUD::UpdateTargetCounter,
-    GameHUD::DrawPlayerExtras,
-    GameHUD::DrawIndicatorRing,
-    GameHUD::DrawActorOverlay,
-    GameHUD::DrawCustomComponent,
-    LoadInventoryIcons,
-    DrawInventory,
-    InteractionTips::UpdateActorTip,
+const HudHooksTable kHudHooksTable = {
+    GameHUD::LoadResources,       GameHUD::SetGoalText,
+    GameHUD::SetBigScreenLayout,  GameHUD::UpdatePlayerMarkers,
+    GameHUD::UpdateGoalPanel,     GameHUD::UpdateTargetMarkers,
+    GameHUD::DrawLevelTitle,      GameHUD::UpdateReinforcementMarker,
+    GameHUD::UpdateTargetCounter, GameHUD::DrawPlayerExtras,
+    GameHUD::DrawIndicatorRing,   GameHUD::DrawActorOverlay,
+    GameHUD::DrawCustomComponent, LoadLevelInventoryIcons,
+    DrawLevelInventory,           InteractionTips::UpdateActorTip,
     InteractionTips::DrawUseTip,
 };
 
@@ -36,7 +28,7 @@ const HudHooksTable kHooks = {
 
 namespace HudTables {
 
-void Install() { HudHooks::Install(&kHooks); }
-const HudHooksTable* Hooks() { return &kHooks; }
+void Install() { HudHooks::Install(&kHudHooksTable); }
+const HudHooksTable* Hooks() { return &kHudHooksTable; }
 
 }  // namespace HudTables

@@ -19,7 +19,7 @@
 namespace {
 
 const ProgramLayers kLayers = {
-    RegisterProgramProgression, RegisterGameScreens,     RegisterEditorScreens,      RegisterAutomaticPlayers,
+    RegisterProgramProgression, RegisterGameScreens,         RegisterEditorScreens,    RegisterAutomaticPlayers,
     InitAutomaticPlayers,       DebugStatsOverlay::EndFrame, DebugStatsOverlay::OnKey,
 };
 

@@ -31,8 +31,8 @@ vq_sound_t* CitizenLine(int list, uint32_t counter) {
 vq_sound_t* CarDoorSound(bool open) { return World_GetSound(open ? "sfx/car-door-open" : "sfx/car-door-close"); }
 
 const MissionRulesTable kHeadlessMissionRules = {
-    NoCountedEnemy, NoActorEvent, NoActorEvent, NoActorEvent,   NoFinish,       Nothing,      Nothing,
-    NoActorEvent,   NoActorEvent, StageTimeOnly, Started,       NoNotification, CitizenLine, CarDoorSound,
+    NoCountedEnemy, NoActorEvent, NoActorEvent,  NoActorEvent, NoFinish,       Nothing,     Nothing,
+    NoActorEvent,   NoActorEvent, StageTimeOnly, Started,      NoNotification, CitizenLine, CarDoorSound,
 };
 
 // HeadlessMissionHooks: the game rules' questions with no mission and no metagame.
@@ -50,8 +50,9 @@ bool NotFound(const char*) { return false; }
 void NotKept(const char*) {}
 
 const MissionHooksTable kHeadlessMissionHooks = {
-    NoStage, NoStage, NoStep, NoStage, NotHandledDraw, NotHandledEvent, Nothing, No,       NoDoor,   NoActorEvent,
-    NoActorEvent, NotSecret, No, NoStep, Empty, Empty, NoTitle, NoMedals, NotFound, NotKept,
+    NoStage,      NoStage,      NoStep,    NoStage, NotHandledDraw, NotHandledEvent, Nothing, No,      NoDoor,
+    NoActorEvent, NoActorEvent, NotSecret, No,      NoStep,         Empty,           Empty,   NoTitle, NoMedals,
+    NotFound,     NotKept,
 };
 
 // HeadlessHud: nothing is drawn.
@@ -64,8 +65,8 @@ void NoTip(Actor*, CindervalePlayer*) {}
 void NoUseTip(StageObject*, CindervalePlayer*) {}
 
 const HudHooksTable kHeadlessHud = {
-    Nothing,      NoText,       Nothing,     NoIndex, NoStep,  NoIndex, Nothing,     Nothing,  Nothing,
-    NoActorIndex, NoActorEvent, NoActorEvent, NoComponent, Nothing, NoInventory, NoTip, NoUseTip,
+    Nothing,      NoText,       Nothing,      NoIndex,     NoStep,  NoIndex,     Nothing, Nothing,  Nothing,
+    NoActorIndex, NoActorEvent, NoActorEvent, NoComponent, Nothing, NoInventory, NoTip,   NoUseTip,
 };
 
 }  // namespace
