@@ -39,7 +39,8 @@ public:
     void TearDown() override { MissionRules::Install(nullptr); }
 };
 
-const ::testing::Environment* const s_mission_rules_double = ::testing::AddGlobalTestEnvironment(new MissionRulesDoubleEnvironment);
+const ::testing::Environment* const s_mission_rules_double =
+    ::testing::AddGlobalTestEnvironment(new MissionRulesDoubleEnvironment);
 
 }  // namespace mission_rules_double
 

@@ -1,6 +1,10 @@
 #include "HeadlessGameRules.h"
 
+#include <stdio.h>
+
+#include "actors/Actor.h"
 #include "actors/MissionRules.h"
+#include "stage/KeyValueStore.h"
 #include "framework/HudHooks.h"
 #include "framework/MissionHooks.h"
 #include "stage/GameInterfaces.h"
@@ -19,6 +23,11 @@ MissionLogic::VehicleMissionView StageTimeOnly() {
     return view;
 }
 bool Started() { return true; }
+// A scenario traces each civilian that reaches its exit.
+void TraceRescued(Actor* civilian) {
+    const bool counted = civilian && civilian->key_values && civilian->key_values->GetBoolean("can_be_rescued", false);
+    printf("  rescued %d%s\n", civilian ? civilian->reference_number : 0, counted ? "" : " (not counted)");
+}
 void NoNotification(int, const char*, bool) {}
 vq_sound_t* CitizenLine(int list, uint32_t counter) {
     static const char* const kRescue[] = {"sfx/kvorn/citizen-rescue-1", "sfx/kvorn/citizen-rescue-2",
@@ -32,7 +41,7 @@ vq_sound_t* CarDoorSound(bool open) { return World_GetSound(open ? "sfx/car-door
 
 const MissionRulesTable kHeadlessMissionRules = {
     NoCountedEnemy, NoActorEvent, NoActorEvent,  NoActorEvent, NoFinish,       Nothing,     Nothing,
-    NoActorEvent,   NoActorEvent, StageTimeOnly, Started,      NoNotification, CitizenLine, CarDoorSound,
+    TraceRescued,   NoActorEvent, StageTimeOnly, Started,      NoNotification, CitizenLine, CarDoorSound,
 };
 
 // HeadlessMissionHooks: the game rules' questions with no mission and no metagame.

@@ -499,11 +499,3 @@ int main(int argc, char** argv) {
     VQFileSystem::Shutdown();
     return result;
 }
-
-// Without the mission rules a scenario traces each civilian that reaches its exit.
-namespace MissionLogic {
-void OnCivilianRescued(Actor* civilian) {
-    const bool counted = civilian && civilian->key_values && civilian->key_values->GetBoolean("can_be_rescued", false);
-    printf("  rescued %d%s\n", civilian ? civilian->reference_number : 0, counted ? "" : " (not counted)");
-}
-}  // namespace MissionLogic
