@@ -10,15 +10,14 @@ namespace mission_tables_environment {
 
 class MissionTablesEnvironment : public ::testing::Environment {
 public:
-    void SetUp() override {
-        MissionTables::Install();
-    }
+    void SetUp() override { MissionTables::Install(); }
     void TearDown() override {
         MissionRules::Install(nullptr);
         MissionHooks::Install(nullptr);
     }
 };
 
-const ::testing::Environment* const s_mission_tables = ::testing::AddGlobalTestEnvironment(new MissionTablesEnvironment);
+const ::testing::Environment* const s_mission_tables =
+    ::testing::AddGlobalTestEnvironment(new MissionTablesEnvironment);
 
 }  // namespace mission_tables_environment
