@@ -161,7 +161,7 @@ void AccountManagerInit();
 vq_font_t* GetFont(const char* name);
 void ShowAccountPrompts(vq_font_t* font);
 void InstallTimelineProcessor();
-// The game's screens (game_screens' RegisterGameScreens, when the program is linked with them).
+// The game's screens and the editor's (through the installed ProgramLayers).
 void RegisterGameScreens();
 void PreloadScreen(const char* name);
 void PushScreen(const char* name, int depth);

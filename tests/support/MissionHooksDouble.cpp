@@ -19,15 +19,10 @@ int NoMedals() { return 0; }
 bool NotFound(const char*) { return false; }
 void NotKept(const char*) {}
 
-
 class MissionHooksDoubleEnvironment : public ::testing::Environment {
 public:
-    void SetUp() override {
-        MissionHooks::Install(&MissionHooksDouble::Table());
-    }
-    void TearDown() override {
-        MissionHooks::Install(nullptr);
-    }
+    void SetUp() override { MissionHooks::Install(&MissionHooksDouble::Table()); }
+    void TearDown() override { MissionHooks::Install(nullptr); }
 };
 
 const ::testing::Environment* const s_mission_hooks_double =
@@ -40,8 +35,9 @@ namespace MissionHooksDouble {
 MissionHooksTable& Table() {
     using namespace mission_hooks_double;
     static MissionHooksTable table = {
-        NoStage,   NoStage,  NoStep, NoStage, NotHandledDraw, NotHandledEvent, Nothing,  No,       NoDoor,  NoActorEvent,
-        NoActorEvent, NotSecret, No, NoStep,  Empty,          Empty,           NoTitle, NoMedals, NotFound, NotKept,
+        NoStage,      NoStage,      NoStep,    NoStage, NotHandledDraw, NotHandledEvent, Nothing, No,      NoDoor,
+        NoActorEvent, NoActorEvent, NotSecret, No,      NoStep,         Empty,           Empty,   NoTitle, NoMedals,
+        NotFound,     NotKept,
     };
     return table;
 }
