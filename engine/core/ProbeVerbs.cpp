@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-extern "C" void RegisterProgramProbeVerbs(void) __attribute__((weak));
-
 namespace {
 
 struct Verb {
@@ -23,6 +21,7 @@ std::vector<Verb>& Verbs() {
 }
 
 bool g_program_verbs_registered;
+void (*g_program_verbs)(void) = nullptr;
 
 std::vector<probe_hook_fn>& DrawHooks() {
     static std::vector<probe_hook_fn> hooks;
@@ -55,11 +54,15 @@ probe_verb_fn VQI_FindProbeVerb(const char* verb) {
     return nullptr;
 }
 
+void VQI_SetProgramProbeVerbs(void (*registrar)(void)) { g_program_verbs = registrar; }
+
+void (*VQI_GetProgramProbeVerbs(void))(void) { return g_program_verbs; }
+
 bool VQI_RegisterProgramProbeVerbs(void) {
-    if (!RegisterProgramProbeVerbs) return false;
+    if (!g_program_verbs) return false;
     if (!g_program_verbs_registered) {
         g_program_verbs_registered = true;
-        RegisterProgramProbeVerbs();
+        g_program_verbs();
     }
     return true;
 }

@@ -1,7 +1,7 @@
 // The probe program's verbs: one name and its handler each. The host reads the probe file
 // (`kvorn --probe FILE`, one "FRAME VERB ARGS" a line) and runs each command through this table;
-// the host's own verbs register from static objects (ProbeVerb), the game's through the entry
-// it defines, RegisterProgramProbeVerbs, when its program initialises. So neither side includes
+// the host's own verbs register from static objects (ProbeVerb), the game's through the call
+// its wiring installs (VQI_SetProgramProbeVerbs), when its program initialises. So neither side includes
 // the other. Registration and look-ups run on the main thread (or in static initialisation).
 #pragma once
 
@@ -19,12 +19,14 @@ struct ProbeVerb {
     ProbeVerb(const char* verb, probe_verb_fn run) { VQI_RegisterProbeVerb(verb, run); }
 };
 
-// Defined by the game (game/framework): registers the game's verbs. Weakly referenced, so
-// programs without the game link.
-extern "C" void RegisterProgramProbeVerbs(void);
+// Installs the call that registers the program's verbs (the game's RegisterProgramProbeVerbs,
+// installed by its wiring; null removes it).
+void VQI_SetProgramProbeVerbs(void (*registrar)(void));
+// The installed registrar, or null.
+void (*VQI_GetProgramProbeVerbs(void))(void);
 
-// Calls the game's RegisterProgramProbeVerbs when it is linked in; true when it was there. Runs
-// it at most once per run (the probe program's Init and the game's Init both ask).
+// Calls the installed registrar; true when one is installed. Runs it at most once per run (the
+// probe program's Init and the game's Init both ask).
 bool VQI_RegisterProgramProbeVerbs(void);
 
 // Work a verb leaves for every later Draw of the probe program (after its test card), in the order

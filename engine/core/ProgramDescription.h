@@ -79,7 +79,8 @@ static inline vq_video_parameters_t* VQI_GetVideoParameters(vq_program_t* progra
     return (vq_video_parameters_t*)(void*)&program->arguments;
 }
 
-// The program's one entry point, defined by the game. The engine calls it once.
+// The program's one entry point, defined by the game; the host installs it as the program's
+// provider (VQI_SetProgramDescriptionProvider) and the engine calls it once.
 extern "C" vq_program_t* GetProgramDescription(void);
 
 // The current program: the configured description until the program is loaded, then the

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cmath>
 
+#include "actors/MissionRules.h"
 #include "actors/Actor.h"
 #include "actors/ActorCollision.h"
 #include "actors/ActorPresentation.h"
@@ -516,9 +517,9 @@ bool TryConvertEnemy(Actor* e, Actor* q) {
     float range = q->key_values ? q->key_values->GetFloat("explosion_range", 100.0f) : 100.0f;
     CombatAttributes::SetExplosionDamage(e, damage);
     CombatAttributes::SetExplosionRange(e, range);
-    if (MissionLogic::IsCountedEnemy(e)) {
-        MissionLogic::RecordActorDeath(e);
-        MissionLogic::OnActorDied(e);
+    if (MissionRules::IsCountedEnemy(e)) {
+        MissionRules::RecordActorDeath(e);
+        MissionRules::OnActorDied(e);
     }
     FriendGroup* converted = FriendGroup::Get("CONVERTED_ENEMIES");
     if (converted) e->parameters.friend_group.Set(converted);

@@ -3,6 +3,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "actors/Actor.h"
+#include "actors/ActorType.h"
+#include "actors/LevelScaling.h"
+#include "actors/Weapon.h"
+#include "stage/GameInterfaces.h"
+
 CindervaleAIState::CindervaleAIState()
     : burnEffect(nullptr),
       damageNumberDelay(0.0f),
@@ -102,4 +108,37 @@ void StatPoints::Randomize(int32_t count) {
         while (points[kind] >= kMaximum) kind = rand() % KIND_COUNT;
         ++points[kind];
     }
+}
+
+bool StatPoints::AddPoint(Actor* actor, int32_t kind) {
+    if (kind < 0 || kind >= KIND_COUNT) return false;
+    if (points[kind] > kMaximum - 1) return false;
+    ++points[kind];
+    ApplyToActor(actor);
+    return true;
+}
+
+void StatPoints::ApplyToActor(Actor* actor) {
+    if (!actor || !actor->stage || !(actor->hitPoints > 0.0f) || !actor->type) return;
+    if (!(actor->flags & ACTOR_FLAG_FRIEND_OR_FOE)) return;
+    Weapon* weapon = actor->weapon;
+    if (!weapon || !weapon->weaponType) return;
+    CindervaleAIState* state = actor->GetCindervaleState();
+    float factor = 1.0f;
+    if (!state || !state->player)
+        factor = g_cindervale_game ? g_cindervale_game->GetDifficultyValue("enemy_damage_multiplier") : 1.0f;
+    const WeaponType* type = weapon->weaponType;
+    const float interval = LevelScaling::GetShotInterval(type, points[RATE_OF_FIRE], actor);
+    const float clip = LevelScaling::GetClipSize(type, points[CLIP_SIZE], actor);
+    float reload = LevelScaling::GetReloadTime(type, points[RELOAD_TIME], actor);
+    const float damage = LevelScaling::GetActorWeaponDamage(type, points[DAMAGE], actor);
+    const float crit = LevelScaling::GetActorWeaponCritChance(type, points[CRIT_CHANCE], actor);
+    // A clip that still holds a shot reloads at the state's partial-clip rate.
+    if (state && weapon->ammo >= weapon->parameters.ammo_cost_per_shot) reload *= state->partialReloadMultiplier;
+    weapon->parameters.shot_interval = interval;
+    weapon->parameters.clip_size = clip;
+    weapon->parameters.reload_time = reload;
+    weapon->parameters.damage = damage * factor;
+    weapon->parameters.crit_chance = crit;
+    weapon->parameters.reload_size = clip;
 }

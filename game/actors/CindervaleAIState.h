@@ -33,7 +33,6 @@ struct StatPoints {
     int32_t Sum() const;
 
     // One more point of the kind, applied to the actor's weapon; false for a bad kind or a full one.
-    // (game/player/StatPoints.cpp: they need the level scaling and the game's multipliers.)
     bool AddPoint(Actor* actor, int32_t kind);
     // Writes the weapon values the counters give into the weapon of a living, placed fighter.
     void ApplyToActor(Actor* actor);

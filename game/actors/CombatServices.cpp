@@ -222,54 +222,6 @@ GibSystem* GibSystem::Get() {
 
 void GibSystem::Install(GibSystem* system) { s_gibs.store(system); }
 
-// Weak: the player rules (game_player) add the point and apply it to the weapon; libraries and
-// tools without them keep this neutral answer.
-__attribute__((weak)) bool StatPoints::AddPoint(Actor*, int32_t) {
-    CombatServices_ReportAbsent("StatPoints::AddPoint");
-    return false;
-}
-
-// Weak: the mission rules (game_missions) define the real ones; the stage tools keep these.
-namespace MissionLogic {
-__attribute__((weak)) bool IsCountedEnemy(Actor*) {
-    CombatServices_ReportAbsent("MissionLogic::IsCountedEnemy");
-    return false;
-}
-__attribute__((weak)) void RecordActorDeath(Actor*) { CombatServices_ReportAbsent("MissionLogic::RecordActorDeath"); }
-__attribute__((weak)) void OnActorDied(Actor*) { CombatServices_ReportAbsent("MissionLogic::OnActorDied"); }
-__attribute__((weak)) void OnLootableOpened(Actor*) { CombatServices_ReportAbsent("MissionLogic::OnLootableOpened"); }
-__attribute__((weak)) void FinishLevel(bool) { CombatServices_ReportAbsent("MissionLogic::FinishLevel"); }
-__attribute__((weak)) void Draw() { CombatServices_ReportAbsent("MissionLogic::Draw"); }
-__attribute__((weak)) void CompleteAllGoals() { CombatServices_ReportAbsent("MissionLogic::CompleteAllGoals"); }
-__attribute__((weak)) void OnCivilianRescued(Actor*) { CombatServices_ReportAbsent("MissionLogic::OnCivilianRescued"); }
-__attribute__((weak)) void OnSpecialUsed(Actor*) { CombatServices_ReportAbsent("MissionLogic::OnSpecialUsed"); }
-__attribute__((weak)) VehicleMissionView GetVehicleMissionView() {
-    CombatServices_ReportAbsent("MissionLogic::GetVehicleMissionView");
-    VehicleMissionView view;
-    view.level_time = CindervaleGameServices::GetLevelTime();
-    return view;
-}
-__attribute__((weak)) bool HasMissionStarted() {
-    CombatServices_ReportAbsent("MissionLogic::HasMissionStarted");
-    return true;
-}
-__attribute__((weak)) void AddNotification(int, const char*, bool) {
-    CombatServices_ReportAbsent("MissionLogic::AddNotification");
-}
-// Without the mission rules the lines come straight from the sound cache.
-__attribute__((weak)) vq_sound_t* GetCitizenLine(int list, uint32_t counter) {
-    static const char* const kRescue[] = {"sfx/kvorn/citizen-rescue-1", "sfx/kvorn/citizen-rescue-2",
-                                          "sfx/kvorn/citizen-rescue-3"};
-    static const char* const kStop[] = {"sfx/kvorn/citizen-stop-1", "sfx/kvorn/citizen-stop-2"};
-    if (list == 0) return World_GetSound(kRescue[counter % 3]);
-    if (list == 1) return World_GetSound(kStop[counter % 2]);
-    return nullptr;
-}
-__attribute__((weak)) vq_sound_t* GetCarDoorSound(bool open) {
-    return World_GetSound(open ? "sfx/car-door-open" : "sfx/car-door-close");
-}
-}  // namespace MissionLogic
-
 namespace KvornGame {
 static RulesHooks s_rulesHooks = {nullptr, nullptr, nullptr};
 void SetRulesHooks(const RulesHooks* hooks) { s_rulesHooks = hooks ? *hooks : RulesHooks{nullptr, nullptr, nullptr}; }

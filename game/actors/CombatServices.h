@@ -183,26 +183,10 @@ void Reset();
 }  // namespace SoundDefinitions
 
 namespace MissionLogic {
-bool IsCountedEnemy(Actor* actor);
-void RecordActorDeath(Actor* actor);
-void OnActorDied(Actor* actor);
-// A container was opened: the mission remembers it as looted for a later visit.
-void OnLootableOpened(Actor* lootable);
-// Ends the level, won or lost (developer keys and the stage screen's "Cheat").
-void FinishLevel(bool success);
-// Marks every goal of the current mission completed (the stage screen's "Cheat").
-void CompleteAllGoals();
-// The mission's own drawing over the stage screen.
-void Draw();
-// A civilian reached its exit: counted as rescued when its "can_be_rescued" is true.
-void OnCivilianRescued(Actor* civilian);
-// A hero used a charge of his special ability: the mission's special-use effects (heal, a spell of
-// invulnerability) by the hero's perks.
-void OnSpecialUsed(Actor* hero);
 // What the parked vehicles read of the running mission: the level time in milliseconds (counting once
 // the start sequence has ended), the start sequence's intro time left and leave timer (seconds), the
-// number of goals and whether the main objective is completed. Without a mission: the stage's level
-// time and zeros.
+// number of goals and whether the main objective is completed. The combat code asks through
+// MissionRules (actors/MissionRules.h).
 struct VehicleMissionView {
     int32_t level_time = 0;
     float intro_time_left = 0.0f;
@@ -210,17 +194,6 @@ struct VehicleMissionView {
     int32_t goal_count = 0;
     bool main_objective_completed = false;
 };
-VehicleMissionView GetVehicleMissionView();
-// The citizens' voice lines the mission rules load: list 0 "sfx/kvorn/citizen-rescue-1..3", list 1
-// "sfx/kvorn/citizen-stop-1..2"; the line is counter modulo the list's size. Null when not loaded.
-vq_sound_t* GetCitizenLine(int list, uint32_t counter);
-// The car's doors: "sfx/car-door-open" or "sfx/car-door-close".
-vq_sound_t* GetCarDoorSound(bool open);
-// The players have arrived and the mission runs (the start sequence is over); true without a mission.
-bool HasMissionStarted();
-// A message for the in-game notification feed (kind 0 good, 1 bad, 2 neutral; a stacking one raises
-// the count of the same newest message).
-void AddNotification(int kind, const char* text, bool stacking);
 
 // What the automatic player reads of the running mission (the mission rules install it; without
 // them every list is empty, no medal is achieved and the clock stands at 0).

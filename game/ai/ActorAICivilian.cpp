@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "actors/MissionRules.h"
 #include "actors/AIHelpers.h"
 #include "actors/Actor.h"
 #include "actors/CindervaleActorAttributesData.h"
@@ -57,7 +58,7 @@ void RunAlongPath(Actor* actor, CivilianState* s, ActorControls* controls, const
 }
 
 void PlayLine(int list, uint32_t* counter) {
-    vq_sound_t* line = MissionLogic::GetCitizenLine(list, *counter);
+    vq_sound_t* line = MissionRules::GetCitizenLine(list, *counter);
     ++*counter;
     if (line) AudioManager::PlaySound(line, 1.0f, 0.0f, 1.0f);
 }
@@ -324,7 +325,7 @@ void ActorAICivilian::Update(Actor* actor, ActorControls* controls, float dt) {
     exit->GetWorldPosition(at);
     const float dx = p[0] - at[0], dy = p[1] - at[1], dz = p[2] - at[2];
     if (!(dx * dx + dy * dy + dz * dz <= kExitReach * kExitReach)) return;
-    MissionLogic::OnCivilianRescued(actor);
+    MissionRules::OnCivilianRescued(actor);
     if (!self.Get()) return;
     if (Stage* stage = actor->stage) stage->DeleteStageObject(actor);
 }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "actors/MissionRules.h"
 #include "actors/AIHelpers.h"
 #include "actors/Actor.h"
 #include "actors/ActorType.h"
@@ -249,7 +250,7 @@ void ActorAIRelay::Update(Actor* actor, ActorControls*, float dt) {
     s->statusText.Format("Relay\n%d/%d", n, (int)s->required);
     if (n < s->required) return;
     if (actor->key_values && actor->key_values->GetBoolean("show_alarm_notification", false))
-        MissionLogic::AddNotification(1, "Alarms Triggered!", true);
+        MissionRules::AddNotification(1, "Alarms Triggered!", true);
     s->received.Clear();
     SendSignal(actor, 0.0f);
 }
@@ -381,7 +382,7 @@ void ActorAITimer::Update(Actor* actor, ActorControls*, float dt) {
     UpdateSignals(actor, dt);
     if (StateOf(actor) != s) return;
     s->statusText.Format("Timer\n%.02f", (double)s->timeLeft);
-    if (!s->active || !MissionLogic::HasMissionStarted()) return;
+    if (!s->active || !MissionRules::HasMissionStarted()) return;
     s->timeLeft -= dt;
     if (s->timeLeft > 0.0f) return;
     if (!s->looping) s->active = 0;

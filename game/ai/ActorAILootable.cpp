@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "actors/MissionRules.h"
 #include "actors/AIHelpers.h"
 #include "actors/Actor.h"
 #include "actors/ActorRenderer.h"
@@ -268,7 +269,7 @@ void ActorAILootable::OnUsedByActor(Actor* actor, Actor* user) {
             if (gone()) return;
             // Opened for good even while no loot manager answers.
             s->looted = 1;
-            MissionLogic::OnLootableOpened(actor);
+            MissionRules::OnLootableOpened(actor);
             if (gone()) return;
         } else if (type == kAtm) {
             if (hacker) {
@@ -311,7 +312,7 @@ void ActorAILootable::OnUsedByActor(Actor* actor, Actor* user) {
             s->closing = 0;
             s->user.Set(user);
             s->looted = 1;
-            MissionLogic::OnLootableOpened(actor);
+            MissionRules::OnLootableOpened(actor);
             if (gone()) return;
             SpawnAt(actor, unlockEffect_, kUnlockEffect, actor->transform.node.rotation[2]);
         } else {
@@ -319,7 +320,7 @@ void ActorAILootable::OnUsedByActor(Actor* actor, Actor* user) {
             if (gone()) return;
             CindervaleLootManager::OnLootableOpened(actor, player.Get());
             if (gone()) return;
-            MissionLogic::OnLootableOpened(actor);
+            MissionRules::OnLootableOpened(actor);
             if (gone()) return;
         }
     }

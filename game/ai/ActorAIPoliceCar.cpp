@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "actors/MissionRules.h"
 #include "actors/AIHelpers.h"
 #include "actors/Actor.h"
 #include "actors/CindervaleActorAttributesData.h"
@@ -87,7 +88,7 @@ void ActorAIPoliceCar::Update(Actor* actor, ActorControls*, float dt) {
     if (!std::isfinite(dt) || dt < 0.0f) dt = 0.0f;
     const bool wasOpen = s->doorsWantedOpen != 0;
     const bool fullyOpen = s->doorOpening >= 1.0f;
-    const MissionLogic::VehicleMissionView mission = MissionLogic::GetVehicleMissionView();
+    const MissionLogic::VehicleMissionView mission = MissionRules::GetVehicleMissionView();
     const int32_t t = mission.level_time;
     // 1. The intro opens the doors for its first second.
     bool open = mission.intro_time_left < 0.4f && mission.leave_timer < 0.5f && t <= kIntroOpenTime;
@@ -111,9 +112,9 @@ void ActorAIPoliceCar::Update(Actor* actor, ActorControls*, float dt) {
     // 4. The door sounds; the close sound only after the doors had fully opened.
     Stage* stage = actor->stage;
     if (stage && !wasOpen && open && s->doorOpening <= 0.0f)
-        stage->PlaySoundAtPosition(MissionLogic::GetCarDoorSound(true), car, 0, actor, 1.0f, 1.0f);
+        stage->PlaySoundAtPosition(MissionRules::GetCarDoorSound(true), car, 0, actor, 1.0f, 1.0f);
     if (stage && wasOpen && !open && fullyOpen)
-        stage->PlaySoundAtPosition(MissionLogic::GetCarDoorSound(false), car, 0, actor, 1.0f, 1.0f);
+        stage->PlaySoundAtPosition(MissionRules::GetCarDoorSound(false), car, 0, actor, 1.0f, 1.0f);
     // 5. The doors move at 2 per second.
     const float opening = s->doorOpening + (open ? 2.0f : -2.0f) * dt;
     s->doorOpening = opening < 0.0f ? 0.0f : (opening > 1.0f ? 1.0f : opening);

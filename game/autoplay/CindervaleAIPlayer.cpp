@@ -1,3 +1,5 @@
+#include "autoplay/CindervaleAIPlayer.h"
+
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>

@@ -229,5 +229,5 @@ private:
     std::unique_ptr<StageEditorCameraKeep> tool_camera_;  // puts the view camera back when reset
 };
 
-// The editor's screens, made once (the program reaches this by name, as it does the game's screens).
+// The editor's screens, made once (the game's wiring installs it among the program's layers).
 extern "C" void RegisterEditorScreens(void);

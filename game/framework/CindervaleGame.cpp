@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/HudHooks.h"
+#include "framework/MissionHooks.h"
 #include "actors/Actor.h"
 #include "actors/ActorType.h"
 #include "audio/AudioManager.h"
@@ -19,7 +21,7 @@
 #include "actors/CindervaleActorAttributesData.h"
 #include "actors/WeaponFireController.h"
 #include "actors/WeaponType.h"
-#include "framework/CindervaleGameCombatStandIns.h"
+#include "framework/CombatRulesCalls.h"
 #include "framework/CindervaleGameInternal.h"
 #include "filesystem/FileSystemService.h"
 #include "framework/FeatureManager.h"
@@ -226,7 +228,7 @@ void CindervaleGame::Init() {
     CollectLocalizableTexts();
     VQ_Threading_ReleaseEngineLock();
 
-    LevelInventory::LoadIcons();
+    HudHooks::LoadInventoryIcons();
     InstallEnhancementSystem();
     EnhancementManager::Load();
     // The main thread's frame finds roles (the mission's loadout) meanwhile.
@@ -393,10 +395,12 @@ void CindervaleGame::AddKeycard(int kind) { level_inventory.AddKeycard(kind); }
 bool CindervaleGame::HasKeycards(int kind, int count) { return level_inventory.HasKeycards(kind, count); }
 bool CindervaleGame::UseKeycards(int kind, int count) { return level_inventory.UseKeycards(kind, count); }
 void CindervaleGame::MarkDoorPermaOpened(Actor* door, int colour, Actor* user) {
-    MissionLogic::MarkDoorPermaOpened(door, colour, user);
+    MissionHooks::MarkDoorPermaOpened(door, colour, user);
 }
-bool CindervaleGame::IsCollectibleFound(const char* id) { return id && MetaStateCalls::IsCollectibleFound(id); }
-void CindervaleGame::DrawKeycards(UIComp* component, float alpha) { level_inventory.Draw(component, alpha); }
+bool CindervaleGame::IsCollectibleFound(const char* id) { return id && MissionHooks::IsCollectibleFound(id); }
+void CindervaleGame::DrawKeycards(UIComp* component, float alpha) {
+    HudHooks::DrawInventory(&level_inventory, component, alpha);
+}
 
 // ---- Camera shake ----
 

@@ -24,7 +24,7 @@
 #include "actors/NavigationGrid.h"
 #include "core/nArray.h"
 #include "core/nString.h"
-#include "framework/CindervaleGameStandIns.h"
+#include "framework/GameRulesCalls.h"
 #include "stage/GameInterfaces.h"
 
 class Actor;

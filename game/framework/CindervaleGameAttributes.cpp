@@ -5,13 +5,14 @@
 #include <math.h>
 
 #include "actors/Actor.h"
+#include "framework/MissionHooks.h"
 #include "actors/CindervaleAIState.h"
 #include "actors/CindervaleActorAttributesData.h"
 #include "actors/CombatAttributes.h"
 #include "actors/LevelScaling.h"
 #include "actors/Weapon.h"
 #include "framework/CindervaleGame.h"
-#include "framework/CindervaleGameCombatStandIns.h"
+#include "framework/CombatRulesCalls.h"
 #include "player/CindervalePlayer.h"
 
 namespace {
@@ -194,7 +195,7 @@ void CindervaleGame::UpdateActorAttributes(Actor* actor, bool applyStatPoints) {
         attributes->max_special_charges =
             RoundSpecialUses(CalculateSpecialUsesBreakdown(actor, upgrades, role, effects).total);
 
-    const char* ability = player ? KvornGame::GetEquippedAbilityId() : "";
+    const char* ability = player ? MissionHooks::GetEquippedAbilityId() : "";
     if (s && ability && *ability) {
         s->attributeFactors.abilityPower = CalculateAbilityPower(KvornMetaState::GetAbilityUpgradeLevel(ability),
                                                                  KvornMetaState::GetAbilityMaxUpgradeLevel(ability),

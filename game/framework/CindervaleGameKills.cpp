@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "actors/AIHelpers.h"
+#include "actors/MissionRules.h"
 #include "actors/Actor.h"
 #include "actors/CindervaleAIState.h"
 #include "actors/CindervaleActorAI.h"
@@ -22,7 +23,7 @@
 #include "core/EngineFlags.h"
 #include "core/Log.h"
 #include "framework/CindervaleGame.h"
-#include "framework/CindervaleGameCombatStandIns.h"
+#include "framework/CombatRulesCalls.h"
 #include "particles/GibParticles.h"
 #include "player/ActorAIPlayerControlled.h"
 #include "stage/GameCamera.h"
@@ -117,7 +118,7 @@ void CindervaleGame::OnActorKilled(Actor* actor) {
         if (typeAttributes) attributes->death_settings = typeAttributes->death_settings;
     }
     ActorAIPlayerControlled::TraceKill(actor);
-    MissionLogic::RecordActorDeath(actor);
+    MissionRules::RecordActorDeath(actor);
     if (!(actor = self.Get())) return;
     if (CombatAttributes::IsBoss(actor) && !IsAutoTestRunWithoutFlag()) ChangeStatistic("bosses_killed", 1);
     SetGlowBlack(&actor->modelInstance);
@@ -196,7 +197,7 @@ void CindervaleGame::CountEnemyKill(Actor* actor) {
     const bool civilian = s && s->isCivilian;
     if (!civilian && !KeyBoolean(actor, "killed_at_start") && IsFriendOfGroup(actor, enemies_group)) {
         if (!IsAutoTestRunWithoutFlag()) ChangeStatistic("enemies_killed", 1);
-        MissionLogic::OnActorDied(actor);
+        MissionRules::OnActorDied(actor);
     }
     // The last boss of a fight with several bosses takes the music with it.
     if (*KeyText(actor, "boss_id") && boss_ids.Count() == 0 && boss_entries.Count() >= 2) AudioManager::StopMusic(2.0f);

@@ -5,6 +5,8 @@
 #include <string.h>
 
 #include "actors/Actor.h"
+#include "framework/HudHooks.h"
+#include "framework/MissionHooks.h"
 #include "actors/ActorType.h"
 #include "actors/CindervaleActorAttributesData.h"
 #include "actors/AIHelpers.h"
@@ -159,7 +161,7 @@ void CindervaleGame::StartLevel(Stage* stage) {
     }
     RestoreExitElevators(stage, "exit");
     RestoreExitElevators(stage, "jump_to_level");
-    MissionLogic::SetupMissionTargets(stage);
+    MissionHooks::SetupMissionTargets(stage);
     level_credits = 0;
     weapon_containers_opened = 0;
     exit_trigger.Clear();
@@ -184,7 +186,7 @@ void CindervaleGame::StartLevel(Stage* stage) {
         EnhancementManager::AttachEnhancementModels(actor);
     }
     CindervaleLootManager::StartLevel();
-    GameHUD::SetBigScreenLayout();
+    HudHooks::SetBigScreenLayout();
 
     if (stage->name.Length() == 0) {
         level_title[0].Set("");
@@ -194,7 +196,7 @@ void CindervaleGame::StartLevel(Stage* stage) {
         level_title[0] = stage->name;
         level_title_duration = kTitleDuration;
         level_title_countdown = kTitleDuration;
-        GameHUD::SetGoalText(stage->name.Get());
+        HudHooks::SetGoalText(stage->name.Get());
     }
 
     tracked_actors.Clear();
@@ -242,7 +244,7 @@ void CindervaleGame::Update(Stage* stage, float seconds) {
         boss_bar_alpha = boss_bar_alpha - alphaStep > 0.0f ? boss_bar_alpha - alphaStep : 0.0f;
 
     level_run_timer += seconds;
-    MissionObjectiveTracking::Advance(seconds);
+    MissionHooks::AdvanceObjectiveTracking(seconds);
     if (game_mode == 2 && AIPlayerManager::IsEnabled()) {
         // A listed run's missions take minutes: the run gives each level longer.
         float limit = AutoTestRun::IsActive() ? AutoTestRun::LevelTimeLimit() : auto_test_variant ? 180.0f : 120.0f;
@@ -331,7 +333,7 @@ void CindervaleGame::AllPlayersDied() {
         profile->ChangeStatistic("deaths", 1);
         profile->ChangeStatistic("total_play_time_in_seconds", PlayTimeInWholeSeconds());
     }
-    MissionLogic::EndLevelLost();
+    MissionHooks::EndLevelLost();
 }
 
 int32_t CindervaleGame::PlayTimeInWholeSeconds() const {
@@ -367,9 +369,9 @@ void CindervaleGame::ExitToMetagame() {
     Timeline::StartEvent(playing_mod_level ? "Mods" : "KvornMetagame", false, 0, true);
 }
 
-bool CindervaleGame::IsSecretLevel(const char* name) { return MissionLogic::IsSecretLevel(name); }
+bool CindervaleGame::IsSecretLevel(const char* name) { return MissionHooks::IsSecretLevel(name); }
 
-bool CindervaleGame::IsMainObjectiveCompleted() { return MissionLogic::IsMainObjectiveCompleted(); }
+bool CindervaleGame::IsMainObjectiveCompleted() { return MissionHooks::IsMainObjectiveCompleted(); }
 
 void CindervaleGame::SendScreenMessage(const char* screen, const char* key, const char* value) {
     FrameworkScreens::SendScreenMessage(screen, key, value);
@@ -503,7 +505,7 @@ bool CindervaleGame::IsAnalyticsLevel() const {
 void CindervaleGame::LogLevelStart() {
     if (!IsAnalyticsLevel()) return;
     nString values;
-    values.Format("Mission=%s", KvornGame::GetCurrentMissionName());
+    values.Format("Mission=%s", MissionHooks::GetCurrentMissionName());
     SendStatistic("LevelStart", values.Get());
     SetRichPresence(ScreenManager::IsScreenInStack("KvornMetagame") ? "Preparing" : "NormalLevel");
 }
@@ -525,7 +527,7 @@ void CindervaleGame::LogLevelEnd(bool mainObjectiveCompleted) {
         }
     }
     int medals = ProgramCalls::GetTotalMedals();
-    int available = MetaStateCalls::GetMedalsAvailable();
+    int available = MissionHooks::GetMedalsAvailable();
     char values[512];
     snprintf(values, sizeof values,
              "KillCount=%lld,CreditCount=%d,MainObjectiveCompleted=%d,TotalMedals=%d,TotalCredits=%lld",
@@ -566,5 +568,5 @@ void CindervaleGame::OnActorSpawned(Actor* actor) {
             attributes->interaction_tip.Set("");
     }
     if (actor->flags & ACTOR_FLAG_FRIEND_OR_FOE)
-        Actor::SetPropsTint(actor, MissionLogic::IsPropsTintFlagSet() ? 0.45f : 0.35f);
+        Actor::SetPropsTint(actor, MissionHooks::IsPropsTintFlagSet() ? 0.45f : 0.35f);
 }

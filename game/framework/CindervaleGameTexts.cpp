@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "actors/WeaponType.h"
+#include "framework/MissionHooks.h"
 #include "core/EngineFlags.h"
 #include "data/DataManager.h"
 #include "filesystem/FileSystemService.h"
@@ -119,7 +120,7 @@ void PassProgressionTexts() {
     int index = 0;
     EachNode(difficulty, "DIFFICULTIES", [&](DMNode* node) {
         Pass(node->GetValue("name"));
-        Pass(KvornGame::GetDifficultyMedalsTitle(index++).Get());
+        Pass(MissionHooks::GetDifficultyMedalsTitle(index++).Get());
     });
     Heading("Research texts", true);
     static const char* const kResearch[] = {"name", "desc", "popup"};

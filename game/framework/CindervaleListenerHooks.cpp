@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "actors/AIHelpers.h"
+#include "framework/HudHooks.h"
+#include "framework/MissionHooks.h"
 #include "actors/Actor.h"
 #include "actors/ActorType.h"
 #include "actors/CindervaleAIState.h"
@@ -96,7 +98,7 @@ bool HasGround(Stage* stage, int x, int y) {
 
 void CindervaleMirefallowListener::OnStagePrepared(Stage* stage) {
     Rules().SetUpLevel(stage);
-    MissionLogic::PrepareStage(stage);
+    MissionHooks::PrepareStage(stage);
 }
 
 void CindervaleMirefallowListener::OnGameStart(Stage* stage) {
@@ -121,7 +123,7 @@ void CindervaleMirefallowListener::OnGameStart(Stage* stage) {
     CindervaleLootManager::Init(stage);
     FadeHudMarkers(true, true);
     ControlSettings& controls = ControlSettings::Get();
-    const char* ability = KvornGame::GetEquippedAbilityId();
+    const char* ability = MissionHooks::GetEquippedAbilityId();
     if (controls.GetAbilityButtonVisible() && ability && *ability) VirtualControls::SetControlVisible("ABILITY", true);
     if (controls.GetReloadButtonVisible()) VirtualControls::SetControlVisible("RELOAD", true);
 }
@@ -178,13 +180,13 @@ bool CindervaleMirefallowListener::ShouldCollide(Actor* a, Actor* b) { return Ru
 void CindervaleMirefallowListener::Update(Stage* stage, float seconds) {
     CindervaleGame& rules = Rules();
     for (int i = 0; i < rules.GetNumPlayers(); ++i) UpdateTriggers(rules.GetPlayer(i));
-    for (int i = 0; i < rules.GetNumPlayers(); ++i) GameHUD::UpdatePlayerMarkers(i);
-    GameHUD::UpdateGoalPanel(seconds);
+    for (int i = 0; i < rules.GetNumPlayers(); ++i) HudHooks::UpdatePlayerMarkers(i);
+    HudHooks::UpdateGoalPanel(seconds);
     GameCamera* camera = GameCamera::Get();
     camera->UpdateEffects(seconds);
     camera->Update(stage, false, seconds);
     rules.Update(stage, seconds);
-    MissionLogic::Update(seconds);
+    MissionHooks::Update(seconds);
     if (!stage) return;
     for (int i = 0; i < rules.GetNumPlayers(); ++i) {
         CindervalePlayer* player = rules.GetPlayer(i);
@@ -192,8 +194,7 @@ void CindervaleMirefallowListener::Update(Stage* stage, float seconds) {
         for (int a = 0; a < stage->GetNumberOfActors(); ++a) {
             Actor* actor = static_cast<Actor*>(stage->GetActorByIndex(a));
             CindervaleActorAttributesData* attributes = CindervaleActorAttributesData::Of(actor);
-            if (attributes && attributes->interaction_type != INTERACTION_NONE)
-                InteractionTips::UpdateActorTip(actor, player);
+            if (attributes && attributes->interaction_type != INTERACTION_NONE) HudHooks::UpdateActorTip(actor, player);
         }
     }
 }
@@ -285,7 +286,7 @@ void CindervaleMirefallowListener::DrawStageExtras(Stage* stage, int view) {
 
 void CindervaleMirefallowListener::DrawWorldOverlay(Stage* stage) {
     GameCamera::Get()->DrawFlashOverlays(stage);
-    MissionLogic::DrawGhost(stage);
+    MissionHooks::DrawGhost(stage);
     ScreenManager::ResetDrawDepth();
     DrawExitTips(stage);
 }
@@ -304,7 +305,7 @@ void CindervaleMirefallowListener::DrawExitTips(Stage* stage) {
         StageMarker* jump = NearestMarker(stage, "jump_to_level", at, &jumpDistance);
         if (jump && (!nearest || jumpDistance < exitDistance)) nearest = jump, exitDistance = jumpDistance;
         if (!nearest || exitDistance > nearest->radius) continue;
-        InteractionTips::DrawUseTip(nearest, player);
+        HudHooks::DrawUseTip(nearest, player);
     }
 }
 
@@ -330,16 +331,16 @@ void CindervaleMirefallowListener::DrawActorExtras(Actor* actor) {
     CindervalePlayer* player = state ? state->player : nullptr;
     if (player) {
         if (Rules().GetGameMode() == 2 || !(player->GetHudAlpha() > 0.0f)) return;
-        GameHUD::DrawPlayerExtras(actor, player->index);
+        HudHooks::DrawPlayerExtras(actor, player->index);
     } else if (actor->flags & ACTOR_FLAG_COMPANION) {
-        GameHUD::DrawIndicatorRing(actor);
+        HudHooks::DrawIndicatorRing(actor);
     }
 }
 
 void CindervaleMirefallowListener::DrawActorOverlay(Actor* actor) {
     if (!IsLiving(actor) || (actor->flags & ACTOR_FLAG_WALL)) return;
     // Tips, abilities, progress and health bars, area effects and aim overlays are the HUD's.
-    GameHUD::DrawActorOverlay(actor);
+    HudHooks::DrawActorOverlay(actor);
     CindervaleAIState* state = actor->GetCindervaleState();
     if (state && state->player) state->player->abilities.DrawAbilities();
     if (!(actor->flags & ACTOR_FLAG_FRIEND_OR_FOE) || !state || !state->player || Rules().GetGameMode() == 2) return;
@@ -387,16 +388,16 @@ void CindervaleMirefallowListener::DrawHud() {
     VirtualControls::SetVisible(showControls, false);
     if (vq_graphics_api_t* g = Gfx()) ResetDrawingState(g);
     if (rules.IsBossBarVisible()) {
-        for (int i = 0; i < rules.GetBossCount(); ++i) GameHUD::UpdateTargetMarkers(i);
+        for (int i = 0; i < rules.GetBossCount(); ++i) HudHooks::UpdateTargetMarkers(i);
     }
-    if (rules.IsLevelTitleShown()) GameHUD::DrawLevelTitle();
-    GameHUD::UpdateReinforcementMarker();
-    GameHUD::UpdateTargetCounter();
+    if (rules.IsLevelTitleShown()) HudHooks::DrawLevelTitle();
+    HudHooks::UpdateReinforcementMarker();
+    HudHooks::UpdateTargetCounter();
 }
 
 void CindervaleMirefallowListener::OnUIComponentDraw(UIComp* component) {
-    if (MissionLogic::OnUIComponentDraw(component)) return;
-    GameHUD::DrawCustomComponent(component);
+    if (MissionHooks::OnUIComponentDraw(component)) return;
+    HudHooks::DrawCustomComponent(component);
 }
 
 // ---- Input ----
@@ -405,7 +406,7 @@ bool CindervaleMirefallowListener::OnInputEvent(const vq_event_t* event) {
     if (!event) return false;
     CindervaleGame& rules = Rules();
     if (rules.OnInputEvent(event)) return true;
-    if (MissionLogic::OnInputEvent(event)) return true;
+    if (MissionHooks::OnInputEvent(event)) return true;
     bool developer = VQ_IsDeveloperModeEnabled();
     if (!developer && rules.GetGameMode() != 2 && event->type == VQ_EVENT_FOCUS && event->small.b[0] == 1) {
         FrameworkScreens::SendScreenMessage("GamePopMenu", "PlayerIndex", "0");

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <iterator>
 
+#include "framework/HudHooks.h"
+#include "framework/MissionHooks.h"
+#include "actors/MissionRules.h"
 #include "actors/Actor.h"
 #include "actors/ActorAI.h"
 #include "actors/ActorRenderer.h"
@@ -15,7 +18,7 @@
 #include "ai/DeviceServices.h"
 #include "core/Log.h"
 #include "framework/CindervaleGame.h"
-#include "framework/CindervaleGameStandIns.h"
+#include "framework/GameRulesCalls.h"
 #include "framework/MirefallowCore.h"
 #include "framework/MissionDetails.h"
 #include "player/AbilityDefinition.h"
@@ -136,13 +139,13 @@ void DeviceSpawnRisingIcon(Actor* item, vq_bitmap_t* icon) {
 }
 void DeviceCollectibleFound(const char* id, const char* name) {
     if (!id || !*id) return;
-    MetaStateCalls::SetCollectibleFound(id);
-    if (name && *name) MissionLogic::AddNotification(0, "Collectible Found!", false);  // kind 0: good news
+    MissionHooks::SetCollectibleFound(id);
+    if (name && *name) MissionRules::AddNotification(0, "Collectible Found!", false);  // kind 0: good news
 }
 
 // A device a hero hacked, defused or used counts toward the mission's goals.
-void DeviceTargetCompleted(Actor* target, Actor*) { MissionLogic::OnTargetCompleted(target); }
-void DeviceCollectTargetUsed(Actor* target, Actor*) { MissionLogic::OnCollectTargetUsed(target); }
+void DeviceTargetCompleted(Actor* target, Actor*) { MissionHooks::OnTargetCompleted(target); }
+void DeviceCollectTargetUsed(Actor* target, Actor*) { MissionHooks::OnCollectTargetUsed(target); }
 
 // The player record behind a hero's actor, or null.
 CindervalePlayer* PlayerOf(Actor* actor) {
@@ -234,7 +237,7 @@ void CindervaleMirefallowListener::LoadAssets() {
                "CindervaleMirefallowListener: keycard and companion actor types, the number font, the interaction "
                "effects and the HUD's assets are preloaded once their subsystems exist.");
     for (const char* name : kSounds) held_sounds_.push_back(World_GetSound(name));
-    GameHUD::LoadResources();
+    HudHooks::LoadResources();
 }
 
 void CindervaleMirefallowListener::WriteStageInfo(Stage* stage, TextBuffer* text) { ::WriteStageInfo(stage, text); }

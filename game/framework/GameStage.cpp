@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "actors/MissionRules.h"
 #include "actors/Actor.h"
 #include "actors/ActorRenderer.h"
 #include "actors/ActorType.h"
@@ -222,8 +223,8 @@ bool GameStage::OnInputEvent(const vq_event_t* event) {
     if (event->type != VQ_EVENT_KEY_DOWN) return true;
     int key = VQ_EventGetInt32(event, 4);
     if (VQ_IsDeveloperModeEnabled()) {
-        if (key == KEY_C) MissionLogic::FinishLevel(true);
-        if (key == KEY_F) MissionLogic::FinishLevel(false);
+        if (key == KEY_C) MissionRules::FinishLevel(true);
+        if (key == KEY_F) MissionRules::FinishLevel(false);
     }
     Stage* stage = Stage::Get();
     bool editorAllowed = VQ_HasFeature("STAGE_EDITOR") || (stage && stage->play_test);
@@ -244,8 +245,8 @@ void GameStage::OnClick(UIComp* component) {
     } else if (strcmp(name, "EngineSettings") == 0) {
         FrameworkScreens::PushScreenByName("EngineSettings", 0);
     } else if (strcmp(name, "Cheat") == 0) {
-        MissionLogic::CompleteAllGoals();
-        MissionLogic::FinishLevel(true);
+        MissionRules::CompleteAllGoals();
+        MissionRules::FinishLevel(true);
     } else if (strcmp(name, "GodMode") == 0) {
         GetCindervaleGame().ApplyGodMode();
     }

@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "actors/CombatServices.h"
+#include "stage/Wiring.h"
 #include "audio/AudioManager.h"
 #include "core/EngineFlags.h"
 #include "core/Log.h"
@@ -40,24 +41,12 @@
 #include "ui/VirtualControls.h"
 #include "ui/fx/UIFXLibrary.h"
 
-extern "C" void RegisterProgramProgression(void) __attribute__((weak));
-
-// The game's screens live above the framework; the game links them in (weak: absent in tests).
-extern "C" void RegisterGameScreens(void) __attribute__((weak));
-// The stage editor's screens live above the game's screens (game/editor; weak: absent in tests).
-extern "C" void RegisterEditorScreens(void) __attribute__((weak));
-// The automatic players live above the framework too (game/autoplay; weak: absent in tests).
-extern "C" void RegisterAutomaticPlayers(void) __attribute__((weak));
-extern "C" void InitAutomaticPlayers(void) __attribute__((weak));
-// The developer statistics overlay lives with the editor (game/editor/devtools; weak: absent in tests).
-extern "C" void DebugStatsOverlayEndFrame(float seconds) __attribute__((weak));
-extern "C" void DebugStatsOverlayOnKey(int key) __attribute__((weak));
-
 namespace {
 
 std::vector<std::string>* g_calls;
 ProgramFakes* g_fakes;
 ProgramProgression g_progression;
+const ProgramLayers* g_layers;
 bool g_progression_started;
 
 // With recording on: the call becomes a line and the caller does not make it.
@@ -76,6 +65,14 @@ bool Recorded(const char* format, ...) {
 void Absent(const char* name) { CombatServices_ReportAbsent(name); }
 
 const char* Text(const char* text) { return text ? text : ""; }
+
+// The installed layer's slot, or null after reporting the wiring fault.
+template <typename Slot>
+Slot Layer(Slot ProgramLayers::*slot, const char* name) {
+    if (g_layers && g_layers->*slot) return g_layers->*slot;
+    Wiring_ReportMissing(name);
+    return nullptr;
+}
 
 }  // namespace
 
@@ -235,10 +232,7 @@ void LocalizationManagerRegisterMappingTexts() {
 
 void AIPlayerManagerInit() {
     if (Recorded("AIPlayerManager::Init")) return;
-    if (InitAutomaticPlayers)
-        InitAutomaticPlayers();
-    else
-        Absent("AIPlayerManager::Init");
+    if (auto slot = Layer(&ProgramLayers::InitAutomaticPlayers, "ProgramLayers::InitAutomaticPlayers")) slot();
 }
 
 void ShaderEffectManagerInit() {
@@ -328,17 +322,17 @@ void ProfileManagerShutdown() {
 
 // ---- The progression ----
 
+void SetLayers(const ProgramLayers* layers) { g_layers = layers; }
+const ProgramLayers* GetLayers() { return g_layers; }
+
 void SetProgression(const ProgramProgression* table) { g_progression = table ? *table : ProgramProgression(); }
 
 void StartProgression() {
     if (Recorded("KvornMetaState::Init")) return;
-    if (!RegisterProgramProgression) {
-        Absent("KvornMetaState::Init");
-        return;
-    }
-    if (g_progression_started) return;
+    auto slot = Layer(&ProgramLayers::RegisterProgression, "ProgramLayers::RegisterProgression");
+    if (!slot || g_progression_started) return;
     g_progression_started = true;
-    RegisterProgramProgression();
+    slot();
 }
 
 void InitProgressionAssets() {
@@ -368,10 +362,7 @@ void InstallProfileListener(ProfileChangeListener* listener) {
 
 void AddAutomaticPlayer() {
     if (Recorded("AIPlayerManager::AddPlayer CindervaleAIPlayer")) return;
-    if (RegisterAutomaticPlayers)
-        RegisterAutomaticPlayers();
-    else
-        Absent("AIPlayerManager::AddPlayer");
+    if (auto slot = Layer(&ProgramLayers::RegisterAutomaticPlayers, "ProgramLayers::RegisterAutomaticPlayers")) slot();
 }
 
 void AccountManagerInit() {
@@ -402,13 +393,9 @@ void InstallTimelineProcessor() {
 
 void RegisterGameScreens() {
     if (Recorded("RegisterGameScreens")) return;
-    // Above the framework: reached by name, linked into the game (kvorn), absent in the tests.
-    if (::RegisterGameScreens)
-        ::RegisterGameScreens();
-    else
-        Absent("RegisterGameScreens");
-    // The editor's screens are reached the same way; a program linked without them has no editor.
-    if (::RegisterEditorScreens) ::RegisterEditorScreens();
+    // Above the framework: the game's screens, then the stage editor's.
+    if (auto slot = Layer(&ProgramLayers::RegisterGameScreens, "ProgramLayers::RegisterGameScreens")) slot();
+    if (auto slot = Layer(&ProgramLayers::RegisterEditorScreens, "ProgramLayers::RegisterEditorScreens")) slot();
     // The cloud synchronisation's two screens are the framework's own.
     RegisterCloudScreens();
 }
@@ -582,12 +569,7 @@ void DebugStatisticsDraw(float seconds) {
     if (Recorded("FpsCounter::Update %g", seconds) && Recorded("DebugStats::Draw") &&
         Recorded("DebugStats::ResetCounters"))
         return;
-    if (::DebugStatsOverlayEndFrame) {
-        ::DebugStatsOverlayEndFrame(seconds);
-        return;
-    }
-    // A program linked without the editor still clears the frame's counts.
-    if (DebugStats* stats = DebugStats::Get()) stats->Reset();
+    if (auto slot = Layer(&ProgramLayers::DebugStatsEndFrame, "ProgramLayers::DebugStatsEndFrame")) slot(seconds);
 }
 
 void AccountManagerDraw() {
@@ -599,7 +581,7 @@ void AccountManagerDraw() {
 
 void DebugStatsOnKey(int code) {
     if (Recorded("DebugStats::OnKey %d", code)) return;
-    if (::DebugStatsOverlayOnKey) ::DebugStatsOverlayOnKey(code);
+    if (auto slot = Layer(&ProgramLayers::DebugStatsOnKey, "ProgramLayers::DebugStatsOnKey")) slot(code);
 }
 
 void SendScreenMessage(const char* screen, const char* key, const char* value) {

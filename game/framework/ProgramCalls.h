@@ -70,10 +70,19 @@ struct ProgramProgression {
     void (*SetupSinglePlayerInput)(void);
 };
 
-// The missions library's module entry: makes and initialises the progression state and installs
-// its table (ProgramCalls::SetProgression). Weakly referenced here, so programs and tests without
-// the missions library link; `kvorn` pulls it in by name.
-extern "C" void RegisterProgramProgression(void);
+// The layers above the framework the program starts: the missions library's module entry (makes
+// and initialises the progression state and installs its table, ProgramCalls::SetProgression), the
+// game's and the editor's screens, the automatic players and the developer statistics overlay. The
+// game's wiring installs them (ProgramCalls::SetLayers); tests install their own.
+struct ProgramLayers {
+    void (*RegisterProgression)(void);
+    void (*RegisterGameScreens)(void);
+    void (*RegisterEditorScreens)(void);
+    void (*RegisterAutomaticPlayers)(void);
+    void (*InitAutomaticPlayers)(void);
+    void (*DebugStatsEndFrame)(float seconds);
+    void (*DebugStatsOnKey)(int key);
+};
 
 namespace ProgramCalls {
 
@@ -135,6 +144,9 @@ void ProfileManagerShutdown();
 // ---- The progression ----
 // The table the progression calls go to (copied; null: the stand-ins again).
 void SetProgression(const ProgramProgression* table);
+// The layers above the framework (the table must outlive its installation; null removes it).
+void SetLayers(const ProgramLayers* layers);
+const ProgramLayers* GetLayers();
 // The missions library's module entry, run once (program start-up and probe runs alike).
 void StartProgression();
 // The progression's assets, after the framework's start-up (localisation, graphics).
@@ -149,7 +161,7 @@ void AccountManagerInit();
 vq_font_t* GetFont(const char* name);
 void ShowAccountPrompts(vq_font_t* font);
 void InstallTimelineProcessor();
-// The game's screens (game_screens' RegisterGameScreens, when the program is linked with them).
+// The game's screens and the editor's (through the installed ProgramLayers).
 void RegisterGameScreens();
 void PreloadScreen(const char* name);
 void PushScreen(const char* name, int depth);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "actors/MissionRules.h"
 #include "actors/CombatServices.h"
 #include "core/ProgramDescription.h"
 #include "core/vq_api.h"
@@ -77,7 +78,7 @@ void ScreenStage::OnDraw(float) {
     else
         game->Draw();
     game->PostDraw();
-    MissionLogic::Draw();
+    MissionRules::Draw();
     if (vq_graphics_api_t* g = vq ? vq->graphics : nullptr) {
         float one = 1.0f;
         g->SetAlpha(&one);

@@ -115,7 +115,7 @@ int DifficultyIndex(const char* name);
 std::string FormatMedalCount(int32_t count);
 std::string FormatCredits(int32_t amount);
 std::string FormatCreditsLarge(int32_t amount);
-// These three fill the entries the framework declares (framework/CindervaleGameStandIns.h).
+// These three answer the framework's MissionHooks (framework/MissionHooks.h).
 nString GetDifficultyMedalsTitle(int difficulty);
 const char* GetCurrentMissionName();  // "" without a mission
 const char* GetEquippedAbilityId();   // "" without an ability

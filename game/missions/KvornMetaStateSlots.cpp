@@ -9,7 +9,7 @@
 #include "stage/GameInterfaces.h"
 #include "missions/KvornMetaState.h"
 #include "missions/KvornMetaStateAccess.h"
-#include "missions/MissionsStandIns.h"
+#include "missions/AnalyticsEvents.h"
 
 using MetaProfile::Get;
 using MetaProfile::GetTruth;

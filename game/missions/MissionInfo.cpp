@@ -12,7 +12,7 @@
 #include "missions/KvornMetaState.h"
 #include "missions/MetaText.h"
 #include "missions/MissionMedals.h"
-#include "missions/MissionsStandIns.h"
+#include "missions/AnalyticsEvents.h"
 #include "ui/ControlSettings.h"
 #include "ui/Localization.h"
 #include "ui/ScreenManager.h"

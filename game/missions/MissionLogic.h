@@ -2,9 +2,8 @@
 // The mission rules of the stage: the run state of the current mission (kept in the current
 // MissionInfo as `run`), the preparation of the stage from the records of earlier runs, the
 // targets, deaths and the end of a mission, the opening and the entry choice, and the notification
-// feed they write. The operations the framework and the combat code call are declared below them
-// (framework/CindervaleGameStandIns.h, actors/CombatServices.h) with stand-ins there; game_missions
-// defines the real ones. Main thread.
+// feed they write. The framework and the combat code reach the operations below through the tables
+// the mission rules install (framework/MissionHooks.h, actors/MissionRules.h). Main thread.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,7 +12,7 @@
 #include "actors/CombatServices.h"
 #include "core/nArray.h"
 #include "core/vq_types.h"
-#include "framework/CindervaleGameStandIns.h"
+#include "framework/GameRulesCalls.h"
 #include "missions/GhostTrail.h"
 #include "missions/MissionTutorial.h"
 #include "stage/StageObject.h"
@@ -117,12 +116,11 @@ bool LoadSink();
 }  // namespace MissionFeed
 
 namespace MissionLogic {
-// Links the mission rules into the program (KvornGame::Install calls it): their definitions of the
-// hooks above replace the stand-ins only when this file is linked.
+// Links the mission rules into the program (KvornGame::Install calls it).
 void Install();
 
 // ---- Stage preparation and persistency ----
-// (The framework's hook: void PrepareStage(Stage* stage), framework/CindervaleGameStandIns.h.)
+void PrepareStage(Stage* stage);
 // Deletes the object when the current difficulty is outside its required_difficulty ..
 // highest_allowed_difficulty range; answers whether it was kept.
 bool FilterByDifficulty(Stage* stage, StageObject* object);
@@ -172,9 +170,23 @@ void DrawGhost(Stage* stage);
 void CompleteAllGoals();
 
 // ---- Targets, deaths and the end of a mission (mission-flow) ----
-// (The framework's hooks: SetupMissionTargets(Stage*), Update(float), EndLevelLost(),
-// IsPropsTintFlagSet(); the combat code's: IsCountedEnemy, RecordActorDeath, OnActorDied,
-// FinishLevel(bool), Draw().)
+// (The framework reaches these through MissionHooks (framework/MissionHooks.h), the combat code
+// through MissionRules (actors/MissionRules.h); the mission rules install both.)
+void SetupMissionTargets(Stage* stage);
+void Update(float seconds);
+void EndLevelLost();
+bool IsPropsTintFlagSet();
+bool IsCountedEnemy(Actor* actor);
+void RecordActorDeath(Actor* actor);
+void OnActorDied(Actor* actor);
+void FinishLevel(bool success);
+void Draw();
+void OnSpecialUsed(Actor* hero);
+MissionLogic::VehicleMissionView GetVehicleMissionView();
+vq_sound_t* GetCitizenLine(int list, uint32_t counter);
+vq_sound_t* GetCarDoorSound(bool open);
+bool HasMissionStarted();
+void AddNotification(int kind, const char* text, bool stacking);
 void OnActorBorn(Actor* actor);
 void OnTargetCompleted(Actor* target);
 void OnCollectTargetUsed(Actor* actor);
@@ -191,8 +203,8 @@ void OnAllPlayersDied();
 void ExplodeAt(const float position[3], float radius, float damage);
 
 // ---- Opening, entry choice and goal panel (mission-flow) ----
-// (The framework's hooks: OnUIComponentDraw(UIComp*), OnInputEvent(const vq_event_t*),
-// DrawGhost(Stage*).)
+bool OnUIComponentDraw(UIComp* component);
+bool OnInputEvent(const vq_event_t* event);
 void DrawOpening();
 void CycleEntryPoint(int step);
 }  // namespace MissionLogic
@@ -205,5 +217,15 @@ bool IsFullMoon(int64_t unix_time);
 bool CanCoopPlayerJoin();
 }  // namespace KvornGame
 
-// The game layer's per-update goal tracking (framework/CindervaleGameStandIns.h):
-// MissionObjectiveTracking::Advance(float) runs the current mission's UpdateGoals.
+// The game layer's per-update goal tracking: Advance runs the current mission's UpdateGoals.
+namespace MissionObjectiveTracking {
+void Advance(float seconds);
+}  // namespace MissionObjectiveTracking
+
+// The metagame state's answers the game rules need beyond the program's progression table.
+namespace MetaStateCalls {
+// The number of medals the missions offer over all difficulties.
+int GetMedalsAvailable();
+bool IsCollectibleFound(const char* id);
+void SetCollectibleFound(const char* id);
+}  // namespace MetaStateCalls

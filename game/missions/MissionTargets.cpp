@@ -31,7 +31,7 @@
 #include "missions/MissionLogic.h"
 #include "missions/MissionMedals.h"
 #include "missions/MetaText.h"
-#include "missions/MissionsStandIns.h"
+#include "missions/AnalyticsEvents.h"
 #include "missions/ProgressionModule.h"
 #include "stage/GameCamera.h"
 #include "stage/GameInterfaces.h"

@@ -1,7 +1,7 @@
 #include "missions/ProgressionModule.h"
 
 #include "actors/LevelScaling.h"
-#include "framework/CindervaleGameStandIns.h"
+#include "framework/GameRulesCalls.h"
 #include "framework/GameSettings.h"
 #include "framework/ProgramCalls.h"
 #include "missions/ExperienceCurve.h"

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cmath>
 
+#include "actors/MissionRules.h"
 #include "actors/AIHelpers.h"
 #include "actors/CindervaleActorAttributesData.h"
 #include "actors/Actor.h"
@@ -275,7 +276,7 @@ void ActorAIPlayerControlled::UpdateAbilityButton(Actor* actor, PlayerState* s, 
     }
     if (player->GetSpecialUsesLeft() < before) {
         ActorHandle self(actor);
-        MissionLogic::OnSpecialUsed(actor);
+        MissionRules::OnSpecialUsed(actor);
         if (LevelStatistics* statistics = CindervaleGameServices::GetLevelStatistics()) ++statistics->specialsUsed;
         if (self.Get() != actor) return;
         if (paidWithHealth && actor->hitPoints > threshold) actor->hitPoints -= threshold;

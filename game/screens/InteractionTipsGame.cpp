@@ -21,6 +21,7 @@
 #include "player/CindervalePlayer.h"
 #include "screens/GameHUD.h"
 #include "screens/HudTipsBridge.h"
+#include "screens/InteractionTipsGame.h"
 #include "screens/LevelInventoryPanel.h"
 #include "stage/KeyValueStore.h"
 #include "stage/ParticleSystem.h"

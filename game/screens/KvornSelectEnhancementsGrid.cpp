@@ -25,7 +25,7 @@
 #include "missions/KvornGame.h"
 #include "missions/KvornMetaState.h"
 #include "missions/MetaText.h"
-#include "missions/MissionsStandIns.h"
+#include "missions/AnalyticsEvents.h"
 #include "missions/ProgressionModule.h"
 #include "player/AbilityDefinition.h"
 #include "screens/GameScreenServices.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/nString.h"
-#include "framework/CindervaleGameStandIns.h"
+#include "framework/GameRulesCalls.h"
 
 struct vq_bitmap_t;
 

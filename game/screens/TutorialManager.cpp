@@ -6,7 +6,7 @@
 
 #include "core/Log.h"
 #include "data/DataManager.h"
-#include "framework/CindervaleGameStandIns.h"
+#include "framework/GameRulesCalls.h"
 #include "framework/FrameworkScreens.h"
 #include "framework/Profile.h"
 #include "framework/ProfileManager.h"

@@ -166,8 +166,8 @@ public:
     // Through the installed HUD; reports once while none is installed.
     static void DrawRingAt(const float colour[4], int kind, float x, float y, float z, float radius);
 
-    // What the game rules and the listener call; until the HUD arrives each reports once and does
-    // nothing (framework/CindervaleGameStandIns.cpp).
+    // The HUD's own operations (game_screens defines them); the game rules and the listener reach
+    // them through HudHooks (framework/HudHooks.h), which the HUD fills.
     static void LoadResources();
     static void SetGoalText(const char* text);
     static void SetBigScreenLayout();

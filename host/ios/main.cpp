@@ -9,6 +9,7 @@
 #include "core/runtime/ExtensionCalls.h"
 #include "core/runtime/HostDisplay.h"
 #include "core/runtime/ExtensionModule.h"
+#include "core/runtime/DeveloperOverlays.h"
 #include "core/runtime/ProgramLoader.h"
 #include "core/runtime/Startup.h"
 #include "ios/Alerts.h"
@@ -22,12 +23,14 @@
 #include "ios/ProbeScript.h"
 #include "platform/HostPlatform.h"
 #include "renderer_vulkan/RendererImplementationVulkan.h"
+#include "wiring/GameWiring.h"
 
 #include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -116,6 +119,15 @@ int main(int argc, char** argv) {
     if (options.help) {
         fputs(HostUsage(), stdout);
         return 0;
+    }
+    // The game's layers, connected in one place; a slot left empty is a fault of this program.
+    const EngineInstallCalls engine = {VQI_SetProgramDescriptionProvider, VQ_SetProgramDrawsFps};
+    GameWiring::Install(engine);
+    const std::vector<std::string> missing = GameWiring::FindMissing();
+    if (!missing.empty()) {
+        for (const std::string& slot : missing)
+            fprintf(stderr, "kvorn: the game's wiring is missing %s\n", slot.c_str());
+        return 1;
     }
     if (!options.probe_file.empty()) {
         const char* error = nullptr;

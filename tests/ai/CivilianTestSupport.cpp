@@ -1,3 +1,4 @@
+#include "../support/MissionRulesDouble.h"
 #include "CivilianTestSupport.h"
 
 #include <map>
@@ -52,11 +53,13 @@ public:
 
 }  // namespace
 
-// The mission rules of these tests: the behaviours call them where the game links game_missions.
-namespace MissionLogic {
-VehicleMissionView GetVehicleMissionView() { return s_view; }
-void OnCivilianRescued(Actor* civilian) { s_rescued.push_back(civilian); }
-}  // namespace MissionLogic
+// The mission rules of these tests: the behaviours call them where the game installs game_missions'.
+namespace {
+MissionLogic::VehicleMissionView TestVehicleMissionView() { return s_view; }
+void RecordCivilianRescued(Actor* civilian) { s_rescued.push_back(civilian); }
+const bool s_answersVehicles = (MissionRulesDouble::Table().GetVehicleMissionView = TestVehicleMissionView,
+                                MissionRulesDouble::Table().OnCivilianRescued = RecordCivilianRescued, true);
+}  // namespace
 
 MissionLogic::VehicleMissionView& TestVehicleView() { return s_view; }
 std::vector<Actor*>& RescuedCivilians() { return s_rescued; }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/MissionRulesDouble.h"
 #include "CivilianTestSupport.h"
 #include "actors/ActorType.h"
 #include "ai/ActorAILogicDevices.h"
@@ -72,12 +73,14 @@ public:
 }  // namespace
 
 // The mission rules' answers in these tests.
-namespace MissionLogic {
-bool HasMissionStarted() { return s_missionStarted; }
-void AddNotification(int kind, const char* text, bool stacking) {
+namespace {
+bool TestMissionStarted() { return s_missionStarted; }
+void RecordNotification(int kind, const char* text, bool stacking) {
     s_notifications.push_back(Notification{kind, text ? text : "", stacking});
 }
-}  // namespace MissionLogic
+const bool s_answersMission = (MissionRulesDouble::Table().HasMissionStarted = TestMissionStarted,
+                               MissionRulesDouble::Table().AddNotification = RecordNotification, true);
+}  // namespace
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/MissionRulesDouble.h"
 #include "../actors/FakeEnhancementService.h"
 #include "HumanoidTestSupport.h"
 #include "actors/CindervaleActorAttributesData.h"
@@ -54,11 +55,12 @@ Calls* s_calls = nullptr;
 }  // namespace
 
 // The mission rules are not part of these tests: the container's news is recorded instead.
-namespace MissionLogic {
-void OnLootableOpened(Actor* lootable) {
+namespace {
+void RecordLootableOpened(Actor* lootable) {
     if (s_calls) s_calls->missionHeard.push_back(lootable);
 }
-}  // namespace MissionLogic
+const bool s_recordsLootables = (MissionRulesDouble::Table().OnLootableOpened = RecordLootableOpened, true);
+}  // namespace
 
 namespace {
 

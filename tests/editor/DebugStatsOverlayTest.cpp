@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "wiring/GameWiring.h"
 #include "GraphicsTestSupport.h"
 #include "editor/devtools/DebugStatsOverlay.h"
 #include "framework/ProgramCalls.h"
@@ -147,6 +148,8 @@ TEST_F(DebugStatsOverlayTest, ALoaderThreadsCountsAreNeverLost) {
 }
 
 TEST_F(DebugStatsOverlayTest, TheProgramsDrawAndKeysReachTheOverlay) {
+    // The program reaches the overlay through the layers the game's wiring installs.
+    GameWiring::Install(EngineInstallCalls{nullptr, nullptr});
     ++DebugStats::Get()->actor_moves;
     ProgramCalls::DebugStatisticsDraw(0.125f);
     EXPECT_EQ(DebugStatsOverlay::Fps().frames, 1);

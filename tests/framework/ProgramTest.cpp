@@ -698,7 +698,9 @@ TEST_F(ProgramTest, FilmGrainNeverMovesTheGameplayGenerator) {
 }
 
 TEST_F(ProgramTest, TheGamesProbeVerbsRegisterThroughTheEngineRegistry) {
-    EXPECT_TRUE(VQI_RegisterProgramProbeVerbs()) << "the game's entry is linked";
+    // As the game's wiring installs it.
+    VQI_SetProgramProbeVerbs(RegisterProgramProbeVerbs);
+    EXPECT_TRUE(VQI_RegisterProgramProbeVerbs()) << "the game's entry is installed";
     for (const char* verb : {"model", "stage", "mark"}) EXPECT_NE(VQI_FindProbeVerb(verb), nullptr) << verb;
 }
 

@@ -22,7 +22,7 @@
 #include "framework/ProgramCalls.h"
 #include "missions/KvornGame.h"
 #include "missions/KvornMetaState.h"
-#include "missions/MissionsStandIns.h"
+#include "missions/AnalyticsEvents.h"
 #include "missions/ProgressionModule.h"
 #include "player/AbilityDefinition.h"
 #include "player/PlayerRules.h"

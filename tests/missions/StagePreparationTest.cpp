@@ -8,7 +8,7 @@
 #include "MissionStageTestSupport.h"
 #include "actors/CombatAttributes.h"
 #include "actors/CombatStates.h"
-#include "framework/CindervaleGameStandIns.h"
+#include "framework/GameRulesCalls.h"
 #include "missions/KvornGame.h"
 #include "missions/KvornMetaState.h"
 #include "missions/KvornMetaStateAccess.h"

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/MissionRulesDouble.h"
 #include "../support/EngineTestSupport.h"
 #include "../actors/FakeEnhancementService.h"
 #include "PlayerControllerTestSupport.h"
@@ -24,11 +25,11 @@ std::vector<Actor*> g_special_uses;
 
 }  // namespace
 
-// The mission's special-use hook as the mission rules define it over the combat services' stand-in:
-// here it records who used a special.
-namespace MissionLogic {
-void OnSpecialUsed(Actor* hero) { g_special_uses.push_back(hero); }
-}  // namespace MissionLogic
+// The mission's special-use hook: here it records who used a special.
+namespace {
+void RecordSpecialUsed(Actor* hero) { g_special_uses.push_back(hero); }
+const bool s_recordsSpecials = (MissionRulesDouble::Table().OnSpecialUsed = RecordSpecialUsed, true);
+}  // namespace
 
 namespace {
 

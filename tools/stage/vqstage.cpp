@@ -46,7 +46,8 @@
 #include "ai/ActorAITrafficSpawner.h"
 #include "ai/BehaviourAIs.h"
 #include "framework/CindervaleGame.h"
-#include "framework/CindervaleGameStandIns.h"
+#include "framework/GameRulesCalls.h"
+#include "HeadlessGameRules.h"
 #include "framework/GameSettings.h"
 #include "stage/GameInterfaces.h"
 #include "stage/KeyValueStore.h"
@@ -360,6 +361,8 @@ int RunFile(const std::string& path, uint32_t seed, int frames) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // No mission rules and no HUD run here: vqstage answers for them itself.
+    HeadlessGameRules::Install();
     std::string dataDir = std::string(VQ_SOURCE_DIR) + "/data";
     int width = 32, height = 24, actors = 100, frames = 600;
     uint32_t seed = 1;
@@ -496,11 +499,3 @@ int main(int argc, char** argv) {
     VQFileSystem::Shutdown();
     return result;
 }
-
-// Without the mission rules a scenario traces each civilian that reaches its exit.
-namespace MissionLogic {
-void OnCivilianRescued(Actor* civilian) {
-    const bool counted = civilian && civilian->key_values && civilian->key_values->GetBoolean("can_be_rescued", false);
-    printf("  rescued %d%s\n", civilian ? civilian->reference_number : 0, counted ? "" : " (not counted)");
-}
-}  // namespace MissionLogic

@@ -9,9 +9,6 @@
 #include <stdio.h>
 #include <string.h>
 
-// Provided by the game; weak so that engine tools and tests link without a program.
-extern "C" vq_program_t* GetProgramDescription(void) __attribute__((weak));
-
 namespace {
 
 vq_program_t* (*g_provider)(void) = nullptr;
@@ -41,7 +38,7 @@ int FallbackOnEvent(const vq_event_t*) { return 0; }
 
 vq_program_t* AskProgram(void) {
     if (g_provider) return g_provider();
-    if (GetProgramDescription) return GetProgramDescription();
+    VQ_Log(2, "No program is installed: the host names its program's description before start-up.");
     return nullptr;
 }
 

@@ -15,7 +15,7 @@
 // and "unknown") and reports each empty identity field at level 1.
 void VQI_CheckProgramIdentity(void);
 
-// Asks GetProgramDescription() for the program's record and makes it the current program;
+// Asks the installed provider for the program's record and makes it the current program;
 // installs the fallback program on an interface-version mismatch. False only when the
 // program gave no record.
 bool VQI_LoadProgram(void);
@@ -35,8 +35,8 @@ bool VQI_IsFallbackProgramInstalled(void);
 // The record the engine installs when the interface versions do not match.
 vq_program_t* VQI_FallbackProgram(void);
 
-// Replaces GetProgramDescription() as the source of the program's record (null restores it).
-// Hosts that link several programs, and tests, use it.
+// Installs the source of the program's record (the game's GetProgramDescription; null removes it).
+// The host installs its program before start-up; without one, start-up stops with one report.
 void VQI_SetProgramDescriptionProvider(vq_program_t* (*provider)(void));
 
 // Formats the version-mismatch message for a program interface version.

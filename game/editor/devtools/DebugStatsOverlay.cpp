@@ -18,11 +18,11 @@
 #include "ui/Screen.h"
 #include "ui/ScreenManager.h"
 
-// The engine's overlays (engine_core) step aside for this readout; reached by name, since the
-// editor's tests run without the engine's frame.
-void VQ_SetProgramDrawsFps(int on) __attribute__((weak));
-
 namespace {
+
+// The engine's overlays step aside for this readout: the game's wiring installs the engine's call
+// (the editor's tests run without the engine's frame and install none).
+void (*s_program_draws_fps)(int on) = nullptr;
 
 enum { KEY_I = 73, KEY_O = 79, KEY_F1 = 112 };
 
@@ -135,7 +135,7 @@ void DebugStatsOverlay::EndFrame(float seconds) {
         // This readout is the program's only one: the engine's box steps aside, and the program
         // feature SHOW_FPS switches this one on.
         readout_taken = true;
-        if (VQ_SetProgramDrawsFps) VQ_SetProgramDrawsFps(1);
+        if (s_program_draws_fps) s_program_draws_fps(1);
         if (VQ_HasFeature("SHOW_FPS")) EngineSettings::SetBool("show_fps", true);
     }
     g_fps.Update(seconds);
@@ -181,7 +181,8 @@ void DebugStatsOverlay::OnKey(int key) {
     ScreenManager::PushScreenByName("EngineSettings", 0);
 }
 
-// The program reaches the overlay by name (weak references in the framework), as it reaches the
-// game's screens: a program linked without the editor has no overlay.
-extern "C" void DebugStatsOverlayEndFrame(float seconds) { DebugStatsOverlay::EndFrame(seconds); }
-extern "C" void DebugStatsOverlayOnKey(int key) { DebugStatsOverlay::OnKey(key); }
+void DebugStatsOverlay::SetEngineReadoutSwitch(void (*program_draws_fps)(int on)) {
+    s_program_draws_fps = program_draws_fps;
+}
+
+void (*DebugStatsOverlay::EngineReadoutSwitch())(int) { return s_program_draws_fps; }

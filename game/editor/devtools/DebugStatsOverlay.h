@@ -50,4 +50,7 @@ public:
     static KeyAction DecideKey(int key, const DebugKeyContext& context);
     // A key press from the program's event callback, with the context read from the running program.
     static void OnKey(int key);
+    // The engine's call that makes its own frame-rate readout step aside for this one (null: none).
+    static void SetEngineReadoutSwitch(void (*program_draws_fps)(int on));
+    static void (*EngineReadoutSwitch())(int);
 };

@@ -1,4 +1,4 @@
-#include "missions/MissionsStandIns.h"
+#include "missions/AnalyticsEvents.h"
 
 #include "framework/AnalyticsBridge.h"
 

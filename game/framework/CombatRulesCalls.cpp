@@ -1,7 +1,6 @@
-// Neutral answers of the subsystems the rules' kills, reloads and attributes wait for; each logs
-// once when first called. The mission and metagame values pass to the mission rules' answers once
-// they are installed.
-#include "framework/CindervaleGameCombatStandIns.h"
+// The rules' kills, reloads and attributes: the enhancements' death tax, the humanoid reload, and the
+// mission and metagame values through the mission rules' answers (CombatRulesAnswers.h).
+#include "framework/CombatRulesCalls.h"
 
 #include <atomic>
 

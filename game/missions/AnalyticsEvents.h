@@ -1,5 +1,5 @@
 #pragma once
-// What progression calls in other subsystems: analytics (through the analytics bridge).
+// The progression's analytics events, passed to the analytics bridge.
 #include <cstdint>
 #include <string>
 

@@ -1,11 +1,7 @@
 #pragma once
-// What the rules' kills, reloads and attribute computation call in subsystems built later: the
-// enhancement manager's death and kill effects, the mission's
-// difficulty values and the metagame's player values (the humanoid reload animation is the actor
-// renderer's). Each answers
-// as the game does without its subsystem (nothing happens, neutral values) and logs once
-// ("<name> waits for its subsystem; neutral answer."). Their owners fill them in place; the mission
-// and metagame values come from the mission rules' answers (CombatRulesAnswers.h) once installed.
+// What the rules' kills, reloads and attribute computation call: the enhancement manager's death
+// effects, the humanoid reload animation, and the mission's difficulty values and the metagame's
+// player values, which come from the mission rules' answers (CombatRulesAnswers.h).
 #include <cstdint>
 
 #include "framework/CombatRulesAnswers.h"
