@@ -642,11 +642,19 @@ static void DrawTrainingBubble(Actor* hero) {
     float target[2] = {0.0f, 0.0f};
     vq_bitmap_t* arrow = GameHud_Bitmap(kHudTargetArrow);
     if (arrow && TrainingStepTarget(hero, step->action, target)) {
-        // Pointing down at the place (the arrow bitmap points along +x).
-        const float down = 0.5f * kPi, ax = target[0], ay = target[1] - 70.0f + 2.0f * bob;
+        // Near, the arrow hangs over the place pointing down; far (perhaps off the screen), it
+        // stands beside the hero pointing the way. The arrow bitmap points along +x.
+        const float dx = target[0] - p[0], dy = target[1] - p[1], d = sqrtf(dx * dx + dy * dy);
+        float ax = target[0], ay = target[1] - 70.0f + 2.0f * bob, angle = 0.5f * kPi;
+        if (d > 300.0f) {
+            const float reach = 130.0f + 2.0f * bob;
+            ax = p[0] + dx / d * reach;
+            ay = p[1] + dy / d * reach;
+            angle = atan2f(dy, dx);
+        }
         const float r = 1.0f, g = 0.5f, b = 0.1f;
         VQ_Graphics_SetColor(&r, &g, &b);
-        DrawBitmapAt(arrow, ax, ay, down, 1.5f);
+        DrawBitmapAt(arrow, ax, ay, angle, 1.5f);
     }
     SetWhite();
 }
