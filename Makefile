@@ -176,8 +176,9 @@ nightly: configure
 # player with a player's means (AUTO_TESTING_HUMAN_PARITY), SEEDS seeds (default 5), three runs side
 # by side; prints wins, median seconds to win, each loss's death and its cause, health lost a minute.
 # MISSIONS=act1 plays act 1 alone; BALANCE_MIN_WINS=2 (in the environment) fails when a mission is won
-# fewer times. Not part of `make ci`: act 1 is not yet won in 2 of 3 seeds by every mission, and its
-# three seeds cost about two minutes on two cores.
+# fewer times. A seed repeats each mission's play whatever the machine's load. Not part of `make ci`:
+# act 1 is not yet won in 2 of 3 seeds by every mission, a stuck run plays out its ten-minute limit,
+# and its cost within the CI budget (scripts/ci-budget.sh --ci) has not been measured.
 SEEDS    ?= 5
 MISSIONS ?= campaign
 balance: configure
