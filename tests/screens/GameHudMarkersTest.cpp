@@ -127,6 +127,17 @@ TEST_F(GameHudMarkersTest, TheTargetCounterCountsOnlyWithTargets) {
     EXPECT_EQ(text, (int)strlen("Destroy targets 1/1") - 2) << "the text's letters";
 }
 
+// The mission rules draw the objective line, the notification feed and the opening's overlay into
+// components of these names; a layout without them shows none of the three.
+TEST_F(GameHudMarkersTest, TheStageLayoutHoldsTheMissionsGoalLineFeedAndOverlay) {
+    for (const char* name : {"Goal", "Notifications", "Overlay"}) {
+        UIComp* comp = stage_->GetComp(name);
+        ASSERT_NE(comp, nullptr) << name;
+        EXPECT_TRUE(comp->custom_draw) << name;
+        EXPECT_GT(comp->width, 0.0f) << name;
+    }
+}
+
 // A campaign mission has no tracked actors: the counter follows its targets still to do, out of
 // as many as the level had, and stops at the next level's start.
 TEST_F(GameHudMarkersTest, WithoutTrackedActorsTheCounterFollowsTheMissionsTargets) {
