@@ -4,7 +4,8 @@ from campaign_stage import Mission, ref_keys  # noqa: F401
 
 
 def gatehouse():
-    """Act 1. Two officers hold the gatehouse; a hacked terminal opens the locked gate."""
+    """Act 1. Two officers hold the gatehouse; a hacked terminal opens the locked gate. Two enemies
+    stand in each room beyond it: a fight won from cover, not a wall of fire."""
     plan = [
         "############################",
         "#.........#................#",
@@ -12,12 +13,12 @@ def gatehouse():
         "#.........#.......c........#",
         "#...b.....#..........t.....#",
         "#.........G................#",
-        "#..T......#.....g......h...#",
+        "#..T......#............h...#",
         "#......H..#................#",
         "#....c....######D###########",
         "#.........#................#",
         "#..k......#.....s....O.....#",
-        "#.........#..........g..C..#",
+        "#.........#.............C..#",
         "#.........#H...b...........#",
         "#....X....#.......c........#",
         "#.........#................#",
