@@ -176,8 +176,10 @@ nightly: configure
 # player with a player's means (AUTO_TESTING_HUMAN_PARITY), SEEDS seeds (default 5), three runs side
 # by side; prints wins, median seconds to win, each loss's death and its cause, health lost a minute.
 # MISSIONS=act1 plays act 1 alone; BALANCE_MIN_WINS=2 (in the environment) fails when a mission is won
-# fewer times. Not part of `make ci`: act 1 is not yet won in 2 of 3 seeds by every mission, and its
-# three seeds cost about two minutes on two cores.
+# fewer times. A seed repeats each mission's play whatever the machine's load. Act 1's seeds 1-3 now
+# win every mission at least twice, but the act-1 form is not part of `make ci` yet: its cost within
+# the CI budget (scripts/ci-budget.sh --ci) has not been measured, and a stuck run plays out its
+# ten-minute limit.
 SEEDS    ?= 5
 MISSIONS ?= campaign
 balance: configure

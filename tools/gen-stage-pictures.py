@@ -460,6 +460,8 @@ def medal_pictures(out):
     # A ring round an icon (32 pixels): the HUD draws the row at half size 17 pixels apart.
     png(os.path.join(gfx, "medal-panel-large.png"), 40, 40, disc(40, (60, 50, 30), (230, 190, 70)))
     png(os.path.join(gfx, "medal.png"), 16, 16, disc(16, (240, 200, 60), (255, 240, 150)))
+    # Beside the running mission's objective on the HUD's goal line.
+    png(os.path.join(gfx, "medal-large-main-objective.png"), 24, 24, disc(24, (240, 200, 60), (255, 240, 150)))
     png(os.path.join(gfx, "goal-not-achievable.png"), 32, 32,
         lambda x, y: (230, 30, 30, 255) if abs(abs(x - 15.5) - abs(y - 15.5)) < 2.5 and abs(x - 15.5) < 12 else (0, 0, 0, 0))
 

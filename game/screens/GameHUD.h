@@ -87,6 +87,8 @@ vq_bitmap_t* GameHud_OptionalBitmap(const char* name);
 
 // The money bursts of the status panel count from the level's start (the layout calls it).
 void GameHud_ResetMoneyBursts();
+// The target counter's mission totals count from the level's start (the layout calls it).
+void GameHud_ResetTargetCounter();
 
 // The frame time UpdateGoalPanel was last given (0 before; non-finite and negative times as 0).
 float GameHud_LastFrameSeconds();

@@ -158,11 +158,65 @@ void GameHUD::UpdateReinforcementMarker() {
     SetAlpha(1.0f);
 }
 
+namespace {
+
+// The most targets of each mission list seen since the level started: the lists only shrink as
+// targets are done, so this is the mission's total.
+int g_mission_targets_seen[5] = {0, 0, 0, 0, 0};
+
+// What the counter follows: the stage's tracked actors ("Destroy targets"), or else the first of
+// the running mission's target lists that had targets this level (eliminate, hack, collect,
+// defuse, rescue), so that a campaign mission shows where its remaining targets are.
+struct CounterTargets {
+    nArray<Actor*> live;
+    int total = 0;
+    const char* text = nullptr;
+};
+
+CounterTargets GatherCounterTargets() {
+    CounterTargets out;
+    ActorHandleList& tracked = GetCindervaleGame().GetTrackedActors();
+    if (tracked.Count() > 0) {
+        for (int i = 0; i < tracked.Count(); ++i)
+            if (Actor* target = tracked[i].Get()) out.live.Add(target);
+        out.total = tracked.Count();
+        out.text = "Destroy targets %d/%d";
+        return out;
+    }
+    MissionRunState& run = KvornGame::Get().mission.run;
+    ActorHandleList* lists[5] = {&run.elimination_targets, &run.hack_targets, &run.collect_targets, &run.defuse_targets,
+                                 &run.rescue_targets};
+    const char* texts[5] = {"Eliminate targets %d/%d", "Hack devices %d/%d", "Collect evidence %d/%d",
+                            "Defuse bombs %d/%d", "Rescue citizens %d/%d"};
+    for (int k = 0; k < 5; ++k) {
+        int live = 0;
+        for (int i = 0; i < lists[k]->Count(); ++i)
+            if ((*lists[k])[i].Get()) ++live;
+        if (live > g_mission_targets_seen[k]) g_mission_targets_seen[k] = live;
+    }
+    for (int k = 0; k < 5; ++k) {
+        if (g_mission_targets_seen[k] == 0) continue;
+        for (int i = 0; i < lists[k]->Count(); ++i)
+            if (Actor* target = (*lists[k])[i].Get()) out.live.Add(target);
+        out.total = g_mission_targets_seen[k];
+        out.text = texts[k];
+        return out;
+    }
+    return out;
+}
+
+}  // namespace
+
+void GameHud_ResetTargetCounter() {
+    for (int& seen : g_mission_targets_seen) seen = 0;
+}
+
 void GameHUD::UpdateTargetCounter() {
     CindervaleGame& game = GetCindervaleGame();
-    ActorHandleList& targets = game.GetTrackedActors();
     UIComp* anchor = StageComp("marker_targets");
-    if (!anchor || targets.Count() == 0) return;
+    if (!anchor) return;
+    CounterTargets targets = GatherCounterTargets();
+    if (targets.total == 0) return;
     const UIMetrics& metrics = VQI_GetUIMetrics();
     const float u = metrics.reference_scale, W = metrics.screen_width, H = metrics.screen_height;
     SetColour(1.0f, 0.5f, 0.1f);
@@ -177,12 +231,9 @@ void GameHUD::UpdateTargetCounter() {
         stage->WorldToScreen(focus, F);
     }
     vq_bitmap_t* arrow = GameHud_Bitmap(kHudTargetArrow);
-    int live = 0;
-    for (int i = 0; i < targets.Count(); ++i) {
-        Actor* target = targets[i].Get();
-        if (!target) continue;
-        ++live;
-        if (!camera || !arrow) continue;
+    const int live = targets.live.Count();
+    for (int i = 0; i < live && camera && arrow; ++i) {
+        Actor* target = targets.live[i];
         float t[3], P[3];
         target->GetWorldPosition(t);
         stage->WorldToScreenGround(t, P);
@@ -195,19 +246,22 @@ void GameHUD::UpdateTargetCounter() {
     if (vq_font_t* font = GameHud_SmallFont()) {
         SetAlpha(1.0f);
         SetAlign(VQ_ALIGN_CENTER);
-        float scale = 0.6f * u;
+        // At 0.6 the small font's line is some 9 pixels high at 1280x720: too small to read over
+        // the lit floor; at 1 it reads.
+        float scale = 1.0f * u;
         if (live == 0) scale += 0.25f + 0.25f * sinf(kPi * UIWidget_UIClock() * 0.001f);
         SetTextScale(scale, scale);
         float x = 0.0f, y = 0.0f;
         anchor->GetAbsolutePosition(&x, &y);
-        const char* source = "Destroy targets %d/%d";
+        const char* source = targets.text;
         const char* translated = LocalizationManager::LocalizeKey(source);
         // A translation is used as a format only when its conversions are the source's.
         std::string want, got;
         const bool usable = translated && LocalizedFormat::ReadConversions(translated, &got) &&
                             LocalizedFormat::ReadConversions(source, &want) && got == want;
         char text[256];
-        snprintf(text, sizeof text, usable ? translated : source, targets.Count() - live, targets.Count());
+        const int done = targets.total > live ? targets.total - live : 0;
+        snprintf(text, sizeof text, usable ? translated : source, done, targets.total);
         VQ_Graphics_DrawText(font, &x, &y, "%s", text);
         SetTextScale(1.0f, 1.0f);
     }

@@ -9,6 +9,7 @@
 #include "actors/CindervaleAIState.h"
 #include "actors/CindervaleActorAI.h"
 #include "actors/CindervaleActorAttributesData.h"
+#include "actors/SkinnedActorStates.h"
 #include "actors/Weapon.h"
 #include "core/Log.h"
 #include "framework/CindervaleGame.h"
@@ -27,6 +28,7 @@
 #include "player/ActorAIPlayerControlled.h"
 #include "player/CindervalePlayer.h"
 #include "stage/KeyValueStore.h"
+#include "stage/Stage.h"
 #include "stage/WorldServices.h"
 #include "ui/components/UIWidget.h"
 #include "ui/fx/ArcRenderer.h"
@@ -547,8 +549,40 @@ void GameHUD::DrawActorOverlay(Actor* actor) {
     DrawAimCone(actor, state, nullptr);
 }
 
+// Where the training step's action is done, when it names a place: the nearest container still
+// closed for "use", the mission's exit for "exit". False for the other steps.
+static bool TrainingStepTarget(Actor* hero, int action, float out[2]) {
+    if (action == MissionTutorial::EXIT) {
+        const nArray<StageObject*>& exits = KvornGame::Get().mission.run.mission_exits;
+        if (exits.Count() == 0 || !exits[0]) return false;
+        float p[3];
+        exits[0]->GetWorldPosition(p);
+        out[0] = p[0];
+        out[1] = p[1];
+        return isfinite(out[0]) && isfinite(out[1]);
+    }
+    if (action != MissionTutorial::USE || !hero->stage) return false;
+    float h[3];
+    hero->GetWorldPosition(h);
+    Actor* found[64];
+    const int n = hero->stage->QueryActorsInRadiusWithFlags(found, ACTOR_FLAG_LOOTABLE, h[0], h[1], 2000.0f);
+    float best = -1.0f;
+    for (int i = 0; i < n && i < 64; ++i) {
+        LootableState* ls = ActorAIState::AsLootableState(found[i]->aiState);
+        if (!ls || ls->looted) continue;
+        float p[3];
+        found[i]->GetWorldPosition(p);
+        const float d = (p[0] - h[0]) * (p[0] - h[0]) + (p[1] - h[1]) * (p[1] - h[1]);
+        if (best >= 0.0f && d >= best) continue;
+        best = d;
+        out[0] = p[0];
+        out[1] = p[1];
+    }
+    return best >= 0.0f;
+}
+
 // The training step's bubble above the first hero: its text in the tutorial's nine-patch, bobbing
-// gently. Each new step's first drawing is logged, so a run's log shows what the player was told.
+// gently; a step that names a place (the box to open, the exit) gets the target arrow bobbing over it. Each new step's first drawing is logged, so a run's log shows what the player was told.
 static void DrawTrainingBubble(Actor* hero) {
     const MissionTutorial& tutorial = KvornGame::Get().mission.run.tutorial;
     const MissionTutorial::Step* step = tutorial.Current();
@@ -605,6 +639,23 @@ static void DrawTrainingBubble(Actor* hero) {
     float tx = x, ty = bottom - h + 15.0f + keysRow;
     VQ_Graphics_DrawText(font, &tx, &ty, "%s", text.c_str());
     VQ_Graphics_SetTextboxWidth(&no_box);
+    float target[2] = {0.0f, 0.0f};
+    vq_bitmap_t* arrow = GameHud_Bitmap(kHudTargetArrow);
+    if (arrow && TrainingStepTarget(hero, step->action, target)) {
+        // Near, the arrow hangs over the place pointing down; far (perhaps off the screen), it
+        // stands beside the hero pointing the way. The arrow bitmap points along +x.
+        const float dx = target[0] - p[0], dy = target[1] - p[1], d = sqrtf(dx * dx + dy * dy);
+        float ax = target[0], ay = target[1] - 70.0f + 2.0f * bob, angle = 0.5f * kPi;
+        if (d > 300.0f) {
+            const float reach = 130.0f + 2.0f * bob;
+            ax = p[0] + dx / d * reach;
+            ay = p[1] + dy / d * reach;
+            angle = atan2f(dy, dx);
+        }
+        const float r = 1.0f, g = 0.5f, b = 0.1f;
+        VQ_Graphics_SetColor(&r, &g, &b);
+        DrawBitmapAt(arrow, ax, ay, angle, 1.5f);
+    }
     SetWhite();
 }
 

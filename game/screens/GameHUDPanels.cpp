@@ -189,6 +189,7 @@ void GameHUD::SetBigScreenLayout() {
     // The level's start: per-level state back to its start values, the markers laid out.
     g_panels = HudPanelState();
     GameHud_ResetMoneyBursts();
+    GameHud_ResetTargetCounter();
     GameHud_SetUpTips();
     CindervaleGame& game = GetCindervaleGame();
     Screen* stage = Screen::GetScreen("Stage");

@@ -127,6 +127,38 @@ TEST_F(GameHudMarkersTest, TheTargetCounterCountsOnlyWithTargets) {
     EXPECT_EQ(text, (int)strlen("Destroy targets 1/1") - 2) << "the text's letters";
 }
 
+// The mission rules draw the objective line, the notification feed and the opening's overlay into
+// components of these names; a layout without them shows none of the three.
+TEST_F(GameHudMarkersTest, TheStageLayoutHoldsTheMissionsGoalLineFeedAndOverlay) {
+    for (const char* name : {"Goal", "Notifications", "Overlay"}) {
+        UIComp* comp = stage_->GetComp(name);
+        ASSERT_NE(comp, nullptr) << name;
+        EXPECT_TRUE(comp->custom_draw) << name;
+        EXPECT_GT(comp->width, 0.0f) << name;
+    }
+}
+
+// A campaign mission has no tracked actors: the counter follows its targets still to do, out of
+// as many as the level had, and stops at the next level's start.
+TEST_F(GameHudMarkersTest, WithoutTrackedActorsTheCounterFollowsTheMissionsTargets) {
+    ActorType type("actors/terminal.xml");
+    Actor first, second;
+    first.type = second.type = &type;
+    first.serial_number = 31;
+    second.serial_number = 32;
+    MissionRunState& run = KvornGame::Get().mission.run;
+    run.rescue_targets.Add(ActorHandle(&first));  // a later list: the hack list comes first
+    run.hack_targets.Add(ActorHandle(&first));
+    run.hack_targets.Add(ActorHandle(&second));
+    EXPECT_EQ(Quads([] { GameHUD::UpdateTargetCounter(); }), (int)strlen("Hack devices 0/2") - 2);
+    run.hack_targets.RemoveAt(0);
+    run.hack_targets.RemoveAt(0);  // both hacked: the count stays, 2/2
+    EXPECT_EQ(Quads([] { GameHUD::UpdateTargetCounter(); }), (int)strlen("Hack devices 2/2") - 2);
+    run.rescue_targets.Clear();
+    GameHUD::SetBigScreenLayout();  // the next level: nothing to count
+    EXPECT_EQ(Quads([] { GameHUD::UpdateTargetCounter(); }), 0);
+}
+
 TEST_F(GameHudMarkersTest, TheStatusPanelWritesCreditsAndClockAndHidesThemWhenSwitchedOff) {
     UIComp* credits = stage_->GetComp("credits");
     UIComp* clock = stage_->GetComp("game_clock");

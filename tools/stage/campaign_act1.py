@@ -4,7 +4,8 @@ from campaign_stage import Mission, ref_keys  # noqa: F401
 
 
 def gatehouse():
-    """Act 1. Two officers hold the gatehouse; a hacked terminal opens the locked gate."""
+    """Act 1. Two officers hold the gatehouse; a hacked terminal opens the locked gate. Two enemies
+    stand in each room beyond it: a fight won from cover, not a wall of fire."""
     plan = [
         "############################",
         "#.........#................#",
@@ -12,12 +13,12 @@ def gatehouse():
         "#.........#.......c........#",
         "#...b.....#..........t.....#",
         "#.........G................#",
-        "#..T......#.....g......h...#",
+        "#..T......#............h...#",
         "#......H..#................#",
         "#....c....######D###########",
         "#.........#................#",
         "#..k......#.....s....O.....#",
-        "#.........#..........g..C..#",
+        "#.........#.............C..#",
         "#.........#H...b...........#",
         "#....X....#.......c........#",
         "#.........#................#",
@@ -56,20 +57,20 @@ def freight_yard():
     plan = [
         "##############################",
         "#............#...............#",
-        "#..E..a.a....#....g....g.....#",
+        "#..E..a.a....#.........g.....#",
         "#............#...............#",
         "#....c..c....D.......A.......#",
         "#............#...............#",
-        "#..m.....m...#H...c....C...x.#",
+        "#............#H...c....C...x.#",
         "#............#...............#",
         "######D#######..Q....g.......#",
         "#............########R########",
         "#..g......$..#...............#",
         "#.x.....H....#...C.......u...#",
         "#....A.......#...............#",
-        "#.........K..#.....m...g.....#",
+        "#.........K..#.........g.....#",
         "#..C.........#...............#",
-        "#...b....X...#........A......#",
+        "#...b....X...#H.......A......#",
         "#............#..............j#",
         "##############################",
     ]
@@ -82,14 +83,13 @@ def freight_yard():
         "R": ("actors/door-red.xml", "red_door", "", "door_y"),
         "K": ("actors/key-red.xml", "red_keycard", "", 0),
         "D": ("actors/door-sliding.xml", None, "", "door_x"),
-        "m": ("actors/enemy-mine.xml", None, "", 0),
         "$": ("actors/cash-machine.xml", "cash_machine", "", 0),
         "x": ("actors/box-closed.xml", "supply_box_{n}", "", 0),
         "u": ("actors/unlock-box.xml", "unlock_box", "", 0),
         "b": ("actors/barrel-explosive.xml", None, "", 0),
         "c": ("actors/crate-wood.xml", None, "", 0),
         "j": ("marker", "jump_to_mission", 'key_STRING_target="stages/campaign/s01-counting-house.xml"', 60),
-        # Medikits behind the depot's first door and in the keycard room.
+        # Medikits behind the depot's first door, in the keycard room and in the bay.
         "H": ("actors/medikit.xml", None, "", 0),
     }
     m = Mission("Freight Yard", plan, legend, 9402, ASPHALT, CONCRETE, (0.40, 0.42, 0.48))
@@ -116,7 +116,8 @@ def customs_house():
     """Act 1. Two ledger terminals to hack, one in the records hall behind the blue door (its keycard
     lies in the guard room), one in the archive; with both hacked a relay unlocks the archive's back
     door to the quay. Guards patrol; an observer in the lit corridor at the archive door raises the
-    alarm and opens a hatch of reinforcements, while a breach in the archive wall is the dark way in."""
+    alarm and opens a hatch of reinforcements, while a breach in the archive wall is the dark way in.
+    One guard walks the guard room: a room behind a door is fought one soldier at a time."""
     plan = [
         "##############h###############",
         "#........#..........#.......y#",
@@ -125,12 +126,12 @@ def customs_house():
         "#........#..q.......#........#",
         "#........F..........R........#",
         "#........B............v......#",
-        "#.c..n...F..........R.......m#",
+        "#.c..n..mF..........R.......m#",
         "#........#...ww.....####Z#####",
         "####D#####..........#........#",
         "#........#..........#.......x#",
         "#..p.....#......w...#.cc.....#",
-        "#....a...#..w.......#........#",
+        "#........#..w.......#........#",
         "#.....t..#..........#........#",
         "#........#.......b..#.....X..#",
         "#.K...n..#.L...x....#.n......#",
@@ -138,7 +139,6 @@ def customs_house():
         "##############################",
     ]
     legend = {
-        "a": ("actors/soldier.xml", "guard_room_watch", "", 0),
         "p": ("actors/soldier.xml", "guard_room_patrol", route([(3, 11), (7, 11), (7, 15), (3, 15)]), 0),
         "q": ("actors/soldier.xml", "hall_patrol", route([(12, 4), (17, 4), (17, 10), (11, 10)]), 0),
         "v": ("actors/soldier.xml", "archive_patrol", route([(22, 6), (22, 3), (26, 3), (26, 6)]), 270),
@@ -166,6 +166,7 @@ def customs_house():
         "R": ("actors/wall-broken-inner.xml", None, "", "door_x"),
         "t": ("actors/table-round.xml", None, "", 0),
         "n": ("actors/can-explodz.xml", None, "", 0),
+        # Medikits in the customs room (before the guard room) and the archive.
         "m": ("actors/medikit.xml", None, "", 0),
         "r": ("actors/pickup-rifle.xml", None, "", 0),
         "x": ("actors/barrel-explosive.xml", None, "", 0),
@@ -191,24 +192,25 @@ def customs_house():
 def gate_tunnel():
     """Act 1, the act's last. Three bombs are wired to the tunnel's bulkheads: each one defused opens
     the next bulkhead, the last the blast gate before the exit. The clock runs from the start;
-    soldiers, a riot guard and a wall turret hold each section (a soldier, or two with the riot guard,
-    in the first two: the act's last fight, not a wall of fire), a bio tank stands near the second bomb."""
+    soldiers and a wall turret hold the sections (one or two soldiers in each: the act's last fight,
+    not a wall of fire), a bio tank stands near the second bomb. Nothing in the first section blows
+    up: a stray shot there does not take the hero's health at the first bomb."""
     plan = [
         "################################",
         "#.......#.......#......W#.....k#",
         "#.E.....#....2..#....3..#......#",
-        "#.......#..s....#.......#...X..#",
+        "#.......#..g....#.......#...X..#",
         "#....cc.#......T#.......#......#",
         "#.......#...g...#..j....#......#",
         "####....#.......#.......#.cc...#",
         "#..H....#.......#...#####......#",
-        "#...n...U.k.....#.......#..g...#",
-        "#....j..#.......#.....g.#......#",
+        "#.......U.k.....#.......#..g...#",
+        "#....j..#.......#.......#......#",
         "#.......####...H#..c....#......#",
-        "#.......#.......#.......#.Q..g.#",
+        "#.......#.......#.......#.Q....#",
         "#..1....#.......V.....x.#......#",
         "#.......#..cc...#...H...G......#",
-        "#x....k.#....$x.#.k.....#....x.#",
+        "#.....k.#....$x.#.k.....#....x.#",
         "################################",
     ]
     bomb = 'key_BOOLEAN_is_mission_defuse_target="true" key_BOOLEAN_indestructible="true" ' + REF
@@ -222,12 +224,10 @@ def gate_tunnel():
         "G": ("actors/door-sealed.xml", "blast_gate", "", "door_x"),
         "g": ("actors/soldier.xml", None, "", 180),
         "j": ("actors/soldier.xml", None, "", 90),
-        "s": ("actors/riot-guard.xml", None, "", 180),
         "W": ("actors/enemy-wall-turret.xml", None, "", 180),
         "T": ("actors/biotank.xml", "bio_tank", "", 0),
         "x": ("actors/barrel-explosive.xml", None, "", 0),
         "c": ("actors/crate-wood.xml", None, "", 0),
-        "n": ("actors/can-explodz.xml", None, "", 0),
         "k": ("actors/credit-chip.xml", None, "", 0),
         "$": ("actors/credit-box.xml", None, "", 0),
         # The catalogue collectible hidden here (kvorn/collectibles.xml).

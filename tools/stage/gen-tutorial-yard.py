@@ -37,7 +37,8 @@ def main():
     for y in range(HEIGHT):
         for x in range(WIDTH):
             if x > GATE_COLUMN:
-                tile = "ground-grate"
+                # The exit lane: solid plates (the see-through grate left it looking floorless).
+                tile = "ground-metal"
             elif 2 <= y <= 9 and 8 <= x <= 13:
                 tile = "ground-asphalt"
             else:

@@ -12,11 +12,38 @@ SetProperty ("scale_type", "STRETCH_TO_COVER_SCREEN");
 -- The HUD's panels and markers. The game drives them by name; anchors draw nothing themselves
 -- (clear colour) and only give the HUD a place.
 
+-- The mission's letterbox and its choice of entry while the mission opens.
+CreateComp ("Rectangle", "Overlay");
+SetProperty ("position", 0, 0);
+SetProperty ("rectangle.rect_width", 1280);
+SetProperty ("rectangle.rect_height", 720);
+SetProperty ("color", 0, 0, 0, 0);
+SetProperty ("custom_draw", 1);
+SetProperty ("scale_type", "STRETCH_TO_COVER_SCREEN");
+
 CreateComp ("Rectangle", "goal_panel");
 SetProperty ("rectangle.rect_width", 400);
 SetProperty ("rectangle.rect_height", 40);
 SetProperty ("color", 0, 0, 0, 0);
-SetProperty ("position", 0.5, 0.02);
+SetProperty ("position", 0.02, 0.16);
+
+-- The running mission's objective beside its medal, for as long as the mission runs.
+-- (A text box without text: it draws nothing of its own under the mission's drawing.)
+CreateComp ("Textbox", "Goal");
+SetProperty ("parent", "goal_panel");
+SetProperty ("textbox.text", "");
+SetProperty ("localize", 0);
+SetProperty ("textbox.textbox_width", 400);
+SetProperty ("custom_draw", 1);
+SetProperty ("position", 0, 0);
+
+-- The notification feed's messages ("Device Hacked!", "Get back to the vehicle"), one at a time.
+CreateComp ("Rectangle", "Notifications");
+SetProperty ("rectangle.rect_width", 640);
+SetProperty ("rectangle.rect_height", 50);
+SetProperty ("color", 0, 0, 0, 0);
+SetProperty ("custom_draw", 1);
+SetProperty ("position", 0.25, 0.3);
 
 CreateComp ("Textbox", "credits");
 SetProperty ("textbox.text", "");
