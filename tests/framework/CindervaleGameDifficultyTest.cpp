@@ -14,9 +14,9 @@ DifficultyMultipliers s_difficulty;
 DifficultyMultipliers Difficulty() { return s_difficulty; }
 float NoHealth() { return 0.0f; }
 float NoUses() { return 0.0f; }
-float Melee() { return 20.0f; }
+float PlainMelee() { return 20.0f; }
 int NoLevel(const char*) { return 0; }
-const CombatRulesAnswers kAnswers = {Difficulty, NoHealth, NoUses, Melee, NoLevel, NoLevel};
+const CombatRulesAnswers kAnswers = {Difficulty, NoHealth, NoUses, PlainMelee, NoLevel, NoLevel};
 
 class DifficultyTest : public RulesWorld {
 protected:
