@@ -4,7 +4,6 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "actors/CombatServices.h"
 #include "audio/AudioManager.h"
 #include "audio/AudioService.h"
 #include "core/CoreServices.h"
@@ -12,6 +11,7 @@
 #include "graphics/Text.h"
 #include "missions/KvornGame.h"
 #include "missions/MissionLogic.h"
+#include "render/ShaderEffect.h"
 #include "stage/WorldServices.h"
 #include "ui/Localization.h"
 #include "ui/ScreenManager.h"
@@ -255,10 +255,17 @@ bool NotificationFeed::Draw(UIComp* component) {
     }
     VQ_Graphics_SetColor(&colour[0], &colour[1], &colour[2]);
     VQ_Graphics_SetAlpha(&alpha);
-    // The UI text shader effect comes later; until then the text is drawn plainly.
-    CombatServices_ReportAbsent("ShaderEffect (UI text)");
+    // The text shimmers through the UI text effect; the default shader comes back after it.
+    ShaderEffectManager* effects = ShaderEffectManager::Get();
+    ShaderEffectUI* text_effect = effects ? effects->uiText : nullptr;
+    if (text_effect) {
+        text_effect->Bind();
+        const float value = ShaderEffectUI::IconHighlightPhase((int64_t)VQ_GetTime()), value2 = 1.0f;
+        ShaderEffectUI::SetDrawConstants(text_effect, nullptr, &value, &value2);
+    }
     std::string shown = ShownText(*head, t, hooks_.translating());
     if (font_) VQ_Graphics_DrawText(font_, &cx, &cy, "%s", shown.c_str());
+    if (text_effect) VQ_Graphics_SetShader(nullptr);
 
     VQ_Graphics_SetColor(&one, &one, &one);
     VQ_Graphics_SetAlpha(&one);

@@ -76,6 +76,12 @@ sh "$here/../support/fixture-data.sh" "$data" || exit 1
 # there (a few seconds of the grunt's fire) says nothing about the door. The stage's own copy is a
 # link in a folder of this check's own.
 stages="$data/base/stages/test"
+# No shipped stage sits beside the test stages: their folder is one link into the fixtures, made a
+# folder of links of the check's own before one of them is replaced.
+if [ -L "$stages" ]; then
+    fixture_stages=$(readlink "$stages")
+    rm "$stages" && mkdir "$stages" && ln -s "$fixture_stages"/* "$stages"/ || exit 1
+fi
 [ -d "$stages" ] && [ ! -L "$stages" ] && [ -L "$stages/doors.xml" ] || { echo "no private copy of the doors stage"; exit 1; }
 rm "$stages/doors.xml"
 sed '/<node id="grunt" /d' "$here/../fixtures/data/base/stages/test/doors.xml" > "$stages/doors.xml"
