@@ -99,16 +99,17 @@ void NotificationFeed::Init() {
     for (int i = 0; i < 3; ++i) sounds[i] = VQ_Audio_LoadSound(kSoundNames[i]);
     LocalizationManager::LocalizeNewLine();
     LocalizationManager::LocalizeComment("Notifications");
-    for (int i = 0; i < kTextCount; ++i) texts[i] = LocalizationManager::LocalizeKey(kSourceTexts[i]);
+    for (int i = 0; i < kTextCount; ++i) LocalizationManager::LocalizeKey(kSourceTexts[i]);
     LocalizationManager::LocalizeNewLine();
 }
 
 NotificationFeed::Message* NotificationFeed::Add(int kind, const char* text, bool stack, float delay) {
     if (!text || !*text || hooks_.level_finished()) return nullptr;
-    // The missions post the feed's own texts in English: they are shown in the player's language.
+    // The missions post the feed's own texts in English: they are shown in the player's language,
+    // looked up as they come (a change of language frees the texts looked up before it).
     for (int i = 0; i < kTextCount; ++i) {
-        if (texts[i] && strcmp(text, kSourceTexts[i]) == 0) {
-            text = texts[i];
+        if (strcmp(text, kSourceTexts[i]) == 0) {
+            if (const char* shown = LocalizationManager::LocalizeKey(kSourceTexts[i])) text = shown;
             break;
         }
     }

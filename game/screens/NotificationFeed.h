@@ -47,7 +47,7 @@ public:
     NotificationFeed(const NotificationFeed&) = delete;
     NotificationFeed& operator=(const NotificationFeed&) = delete;
 
-    // The font, the plate, the three sounds and the localised texts.
+    // The font, the plate, the three sounds; the feed's own texts named for translation.
     void Init();
     // The message added or refreshed; null for a null or empty text and after the level finished.
     Message* Add(int kind, const char* text, bool stack, float delay);
@@ -75,7 +75,6 @@ public:
     // Hands the game's feed to the mission rules (their adds, clears and the "Notifications" draw).
     static void InstallInMissions();
 
-    const char* texts[kTextCount] = {};
     vq_sound_t* sounds[3] = {};
 
 private:

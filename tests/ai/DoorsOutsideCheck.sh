@@ -91,7 +91,9 @@ xvfb-run -a -s "-screen 0 1280x720x24" sh "$0" "$kvorn" --drive "$run" || { tail
 echo "the plain door on the screen: $(cat "$run/door1.txt") before, $(cat "$run/door2.txt") after"
 status=0
 echo "the plain door:"
-python3 "$here/xwd_box_differs.py" "$run/before.xwd" "$run/after.xwd" 25 100 "$(cat "$run/door1.txt")/$(cat "$run/door2.txt")" ||
+# The leaf's slide changes some 100 of the square's 2,500 pixels (97 to 111 in runs of one build: the
+# camera's angle on the frame differs with the hero's place); a shut door leaves under 10 changed.
+python3 "$here/xwd_box_differs.py" "$run/before.xwd" "$run/after.xwd" 25 50 "$(cat "$run/door1.txt")/$(cat "$run/door2.txt")" ||
     { echo "the plain door's place did not change"; status=1; }
 echo "a quiet stretch of floor:"
 python3 "$here/xwd_box_differs.py" "$run/before.xwd" "$run/after.xwd" 25 -50 "$(cat "$run/floor1.txt")/$(cat "$run/floor2.txt")" ||

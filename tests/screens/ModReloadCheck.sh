@@ -81,7 +81,7 @@ reload_mods() {
         click 435 462
         kvorn_game_sleep 1 || return 1
     fi
-    click 93 112
+    click 77 96
     kvorn_game_sleep 0.5 || return 1
     click 160 657
     kvorn_wait_entered ApplyingMods 60 "$1" || return 1
