@@ -16,6 +16,7 @@
 #include "actors/Actor.h"
 #include "actors/CindervaleActorAttributesData.h"
 #include "actors/CombatServices.h"
+#include "audio/vq_sound.h"
 #include "data/DataManager.h"
 #include "filesystem/FileSystemService.h"
 #include "stage/MusicPlaylist.h"
@@ -23,17 +24,18 @@
 
 namespace {
 
-char g_sound;
+// A whole sound record: a played damage sound's length sets when the next one may play.
+vq_sound_t g_sound = {};
 char g_type;
 const char* g_typeName = "";
 std::string g_pack;  // the package folder's host path
 
-vq_sound_t* FakeSound(const char*) { return reinterpret_cast<vq_sound_t*>(&g_sound); }
+vq_sound_t* FakeSound(const char*) { return &g_sound; }
 const char* FakeTypeName(const ActorType*) { return g_typeName; }
 ActorType* FakeType(const char*, int) { return reinterpret_cast<ActorType*>(&g_type); }
 
 int32_t CheckedPlay(Stage*, vq_sound_t* sound, const float*, int32_t, StageObject*, float, float) {
-    if (sound != reinterpret_cast<vq_sound_t*>(&g_sound)) abort();
+    if (sound != &g_sound) abort();
     return 0;
 }
 
