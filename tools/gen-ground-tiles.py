@@ -13,6 +13,8 @@ import struct
 import sys
 import zlib
 
+import toolhelp
+
 BLOCK = 60
 
 
@@ -195,6 +197,8 @@ SHEETS = [
 
 
 def main():
+    toolhelp.answer(sys.argv, [("[OUTPUT_DIR]", "makes the ground tile sheets into OUTPUT_DIR/ground-tiles (default: data/base;"
+                                                " `make ground-tiles`), reproducibly.")])
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..",
                                                              "data", "base")
     tiles = os.path.join(out, "ground-tiles")

@@ -11,6 +11,40 @@
 #        tools/gen-sounds.sh --music [DATA_DIR]      the soldiers' and the drone's voices, the in-game music
 # The outputs are committed; the tests run this into a temporary folder and compare bytes.
 set -eu
+usage() {
+    cat <<'EOF_USAGE'
+usage: gen-sounds.sh [OUTPUT_DIR]
+           makes the test sounds into OUTPUT_DIR (default: tests/fixtures/audio)
+       gen-sounds.sh --weapons [DATA_DIR]
+           makes the weapon sounds into DATA_DIR (default for every form below: data/base)
+       gen-sounds.sh --metagame [DATA_DIR]
+           makes the metagame's and the results' sounds and music
+       gen-sounds.sh --ui [DATA_DIR]
+           makes the UI widgets' sounds
+       gen-sounds.sh --game [DATA_DIR]
+           makes the game's preloaded sounds
+       gen-sounds.sh --citizens [DATA_DIR]
+           makes the citizens' voice lines, the police car's sounds and the melee charge
+       gen-sounds.sh --story [DATA_DIR]
+           makes the speeches and the cut-scenes' and menu backdrop's sounds
+       gen-sounds.sh --doors [DATA_DIR]
+           makes the sliding doors' sounds and the laser barrier's burn loop
+       gen-sounds.sh --music [DATA_DIR]
+           makes the soldiers' and the drone's voices and the in-game music
+EOF_USAGE
+}
+case "${1:-}" in
+    -h | --help)
+        usage
+        exit 0
+        ;;
+    --weapons | --metagame | --ui | --game | --citizens | --story | --doors | --music | "") ;;
+    -*)
+        echo "gen-sounds.sh: unknown option '$1'" >&2
+        usage >&2
+        exit 2
+        ;;
+esac
 command -v sox >/dev/null || { echo "gen-sounds.sh: sox is not installed" >&2; exit 1; }
 
 if [ "${1:-}" = "--weapons" ]; then

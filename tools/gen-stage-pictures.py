@@ -12,6 +12,8 @@ import struct
 import sys
 import zlib
 
+import toolhelp
+
 
 # Pictures are checked and encoded first and written only once every one of them is made, so a
 # bad size anywhere leaves the output folder as it was.
@@ -1357,6 +1359,12 @@ def announcement_pictures(out):
 
 
 def main():
+    toolhelp.answer(sys.argv, [("[OUTPUT_DIR]", "makes the stage, menu and HUD pictures into OUTPUT_DIR (default: data/base;"
+                                                " `make pictures`), reproducibly; a picture of a bad size stops the run"
+                                                " before anything is written."),
+                               ("--picture NAME WIDTHxHEIGHT FILE", "draws one of the menus' pictures at any size into"
+                                                                    " FILE.")],
+                    options=("--picture",))
     try:
         if len(sys.argv) > 1 and sys.argv[1] == "--picture":
             if len(sys.argv) != 5:

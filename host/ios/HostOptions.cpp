@@ -32,6 +32,7 @@ const char* HostUsage() {
            "             [--fixed-step] [--frame-report [SECONDS]] [--touch-from-mouse] [--no-controllers] [--play]\n"
            "             [--features A,B] [--launch-uri URI] [--no-mods-on-start] [--developer]\n"
            "             [--autotest-missions all|STAGE,STAGE]\n"
+           "           plays Kvorn on the data folder's game in a window, until it is closed or N frames ran\n"
            "  --frames N        run N frames (N >= 1), then shut down; a frame the renderer leaves\n"
            "                    undrawn because the picture has not changed counts as one\n"
            "  --data DIR        the data folder (res://)\n"

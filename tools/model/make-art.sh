@@ -4,6 +4,18 @@
 # The files are a function of the sources alone (fixed seeds, no dates): CTest
 # model_art_regenerates runs this into a temporary folder and compares bytes.
 set -eu
+case "${1:-}" in
+    -h | --help)
+        echo "usage: make-art.sh VQMODEL [DATA_BASE]"
+        echo "           builds every model, animation and texture of the game with the vqmodel program VQMODEL"
+        echo "           (build/tools/model/vqmodel) into DATA_BASE (default: data/base of this tree)"
+        exit 0
+        ;;
+    "" | -*)
+        echo "usage: make-art.sh VQMODEL [DATA_BASE] (make-art.sh --help says more)" >&2
+        exit 2
+        ;;
+esac
 vqmodel=$1
 here=$(cd "$(dirname "$0")" && pwd)
 out=${2:-$here/../../data/base}

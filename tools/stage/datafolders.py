@@ -5,15 +5,22 @@ other file to data/base."""
 
 import os
 import shutil
+import sys
 import tempfile
 
 TREE = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 SHIPPED = os.path.join(TREE, "data", "base")
 FIXTURES = os.path.join(TREE, "tests", "fixtures", "data", "base")
 
+sys.path.insert(0, os.path.join(TREE, "tools"))
+import toolhelp  # noqa: E402
+
 
 def output_folder(argv):
     """The DATA_BASE of the command line, or a scratch folder that place() empties into the tree."""
+    what = toolhelp.first_paragraph(sys.modules["__main__"].__doc__)
+    toolhelp.answer(argv, [("[DATA_BASE]", what + " Into DATA_BASE, or by default into this tree (data/base, and"
+                                           " tests/fixtures/data/base for the files the fixtures hold).")])
     return argv[1] if len(argv) > 1 else tempfile.mkdtemp()
 
 

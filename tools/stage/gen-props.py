@@ -20,6 +20,9 @@ import struct
 import sys
 import wave
 
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import toolhelp  # noqa: E402
+
 SEED = 82
 WIDTH, HEIGHT = 24, 16
 
@@ -137,6 +140,7 @@ def stage(base):
 
 
 def main():
+    toolhelp.answer(sys.argv, [("[DATA_BASE]", toolhelp.first_paragraph(__doc__) + " Into DATA_BASE (default: data/base).")])
     base = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), '..', '..', 'data', 'base')
     actors(base)
     sound(base)
