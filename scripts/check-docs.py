@@ -6,14 +6,17 @@
 - Every `sh` code block of README.md and docs/*.md runs, as one bash script from the source tree, with
   HOME and the XDG folders in a scratch folder; a non-zero exit fails. Make targets run as `make -n`
   (what they would do, not the hours they take) and the game as `--help` or a few frames under Xvfb.
-  Blocks marked `text` are examples that take minutes and are left out.
+  A `ctest` line lists the tests it names (there must be one) instead of running them, and a test
+  script of tests/ (minutes of play) is read for its syntax with the files it names checked. Blocks
+  marked `text` are not commands.
 - Every file path the README names (in backticks or links) exists in the tree, or in data/base for data
   paths.
 - README lines are at most 120 characters.
 - The README's table of every feature equals engine/core/FeatureNames.cpp (--write rewrites it), and the
   README's other feature names are known ones.
 - data/docs/modding.md, the copy the game's "Modding guide" opens, equals docs/modding.md.
-- docs/ARCHITECTURE.md names every folder under engine/, game/ and host/.
+- docs/ARCHITECTURE.md names every folder under engine/, game/ and host/, and its block of arrows has a
+  line for every folder scripts/include-rules.txt gives a rule.
 - docs/campaign.md has a row for every mission of data/base/kvorn/missions.xml, with its stage file.
 """
 import argparse
@@ -82,6 +85,14 @@ def rewrite(line, build):
         rest = "make -n " + " ".join(words[k + 1:])
     rest = re.sub(r"(^|\s)build/", lambda m: m.group(1) + build + "/", rest)
     rest = re.sub(r"--test-dir build(\s|$)", lambda m: "--test-dir " + build + m.group(1), rest)
+    # A test run by name: listed, not run (the named tests must exist; some play for minutes).
+    if head == "ctest" and "-N" not in words[k + 1:]:
+        rest = "ctest -N " + rest[len("ctest "):] + " | grep -q 'Total Tests: [1-9]'"
+    # The test scripts that play every mission (minutes of play): their text is read, and the files the
+    # command names exist.
+    if re.match(r"^tests/\S+\.sh$", head):
+        named = [w for w in rest.split()[1:] if "/" in w]
+        rest = "sh -n " + rest.split()[0] + "".join(" && test -e " + w for w in named)
     if re.match(r"^\S*/kvorn(\s|$)", rest) and "--help" not in rest:
         rest = "xvfb-run -a -s '-screen 0 1280x720x24' " + rest + " --frames 3 --unattended --features NO_SOUND"
     return (prefix + " " + rest).strip()
@@ -196,6 +207,18 @@ def check_folders():
                 problem("docs/ARCHITECTURE.md has no line for the folder %s" % name)
 
 
+def check_rules():
+    """Every folder scripts/include-rules.txt gives a rule has its line in docs/ARCHITECTURE.md's block of arrows."""
+    blocks = [body for language, _, body in code_blocks(read("docs/ARCHITECTURE.md")) if language == "text"]
+    arrows = [line.strip() for body in blocks for line in body if "->" in line]
+    for line in read("scripts/include-rules.txt").split("\n"):
+        if not line.strip() or line.startswith("#"):
+            continue
+        folder = line.split()[0]
+        if not any(a.startswith(folder + " ") for a in arrows):
+            problem("docs/ARCHITECTURE.md's arrows have no line for %s (scripts/include-rules.txt has a rule)" % folder)
+
+
 def check_campaign():
     import xml.etree.ElementTree as ET
     text = read("docs/campaign.md")
@@ -218,6 +241,7 @@ def main():
     check_paths()
     check_guide_copy()
     check_folders()
+    check_rules()
     check_campaign()
     if not args.no_run:
         if not os.path.exists(os.path.join(ROOT, build, "kvorn")):
