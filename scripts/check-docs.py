@@ -17,6 +17,8 @@
 - data/docs/modding.md, the copy the game's "Modding guide" opens, equals docs/modding.md.
 - docs/ARCHITECTURE.md names every folder under engine/, game/ and host/, and its block of arrows has a
   line for every folder scripts/include-rules.txt gives a rule.
+- The XML examples "From `data/...`" show that file's nodes and values; a block's `sed` edit of a data
+  file finds what it replaces.
 - docs/campaign.md has a row for every mission of data/base/kvorn/missions.xml, with its stage file.
 """
 import argparse
@@ -219,6 +221,36 @@ def check_rules():
             problem("docs/ARCHITECTURE.md's arrows have no line for %s (scripts/include-rules.txt has a rule)" % folder)
 
 
+def check_excerpts():
+    """An XML example given as "From `data/...`:" shows that file's values: each node of the example is a
+    node of the same array of the file with those attributes (the file may hold more). A `sed 's/OLD/NEW/'
+    FILE` of a block finds OLD in FILE, so the edit it shows still changes something."""
+    import xml.etree.ElementTree as ET
+    examples = 0
+    for name, text in documents():
+        for m in re.finditer(r"From\s+`(data/[^`]+\.xml)`:\s*\n\s*\n```xml\n(.*?)\n```", text, re.S):
+            path, example = m.group(1), m.group(2)
+            examples += 1
+            line = text[:m.start()].count("\n") + 1
+            try:
+                shown = ET.fromstring("<root>" + example + "</root>")
+                whole = ET.parse(os.path.join(ROOT, path)).getroot()
+            except (ET.ParseError, OSError) as error:
+                problem("%s:%d: the example from %s does not read: %s" % (name, line, path, error))
+                continue
+            for array in shown.iter("array"):
+                nodes = [n for a in whole.iter("array") if a.get("id") == array.get("id") for n in a.iter("node")]
+                for node in array.iter("node"):
+                    if not any(all(n.get(k) == v for k, v in node.attrib.items()) for n in nodes):
+                        problem("%s:%d: %s has no node %s in its array '%s'" % (name, line, path,
+                                                                             node.attrib, array.get("id")))
+        for m in re.finditer(r"sed '\s*s/((?:[^/\\]|\\.)*)/(?:[^/\\]|\\.)*/g?' (data/\S+)", text):
+            old, path = m.group(1), m.group(2)
+            if old not in read(path):
+                problem("%s: sed changes '%s' in %s, which the file does not hold" % (name, old, path))
+    print("check-docs: %d examples from data files checked" % examples)
+
+
 def check_campaign():
     import xml.etree.ElementTree as ET
     text = read("docs/campaign.md")
@@ -242,6 +274,7 @@ def main():
     check_guide_copy()
     check_folders()
     check_rules()
+    check_excerpts()
     check_campaign()
     if not args.no_run:
         if not os.path.exists(os.path.join(ROOT, build, "kvorn")):
