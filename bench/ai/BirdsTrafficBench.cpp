@@ -27,7 +27,7 @@ const int kLanes = 5;
 const int kSpawns = 1000;
 
 Stage* MakeStage() {
-    StartHeadlessCombatWorld(std::string(VQ_SOURCE_DIR) + "/data/base");
+    StartHeadlessCombatWorld(std::string(VQ_FIXTURE_DATA_DIR) + "/base");
     Stage::Destroy();
     Stage::Construct();
     Stage* stage = Stage::Get();

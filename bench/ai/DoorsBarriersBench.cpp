@@ -45,7 +45,7 @@ void Replace(Actor* actor) {
 }
 
 Stage* MakeField(bool plain) {
-    StartHeadlessCombatWorld(std::string(VQ_SOURCE_DIR) + "/data/base");
+    StartHeadlessCombatWorld(std::string(VQ_FIXTURE_DATA_DIR) + "/base");
     Stage::Destroy();
     delete s_validator;
     Stage::Construct();

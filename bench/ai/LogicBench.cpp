@@ -47,7 +47,7 @@ public:
 BenchGame s_game;
 
 Stage* MakeStage(int cells) {
-    StartHeadlessCombatWorld(std::string(VQ_SOURCE_DIR) + "/data/base");
+    StartHeadlessCombatWorld(std::string(VQ_FIXTURE_DATA_DIR) + "/base");
     Stage::Destroy();
     Stage::Construct();
     Stage* stage = Stage::Get();

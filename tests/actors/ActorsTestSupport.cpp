@@ -91,7 +91,7 @@ void ActorWorld::SetUp() {
     const char* made = mkdtemp(pattern);
     ASSERT_NE(made, nullptr);
     root = made;
-    ASSERT_TRUE(LinkShippedData(root, {"tests/fixtures/actors"}));
+    ASSERT_TRUE(LinkShippedData(root, {"tests/fixtures/data/base", "tests/fixtures/actors"}));
     VQFileSystem::Initialize(root.c_str());
     VQ_FileSystem_AddSearchPath("res://", 0);
     VQI_SetDeveloperMode(true);

@@ -1,6 +1,7 @@
 #pragma once
-// Shared set-up for the actor tests: a temporary res:// holding the shipped base data and the
-// actor fixtures (linked to one copy per program), the friend groups loaded, base prototypes
+// Shared set-up for the actor tests: a temporary res:// holding the shipped base data with the test
+// stand-ins (tests/fixtures/data/base) and the actor fixtures laid over it (linked to one copy per
+// program), the friend groups loaded, base prototypes
 // registered under the data's AI names, the object pools and one stage.
 #include <gtest/gtest.h>
 

@@ -84,10 +84,17 @@ if [ -L "$stages" ]; then
 fi
 [ -d "$stages" ] && [ ! -L "$stages" ] && [ -L "$stages/doors.xml" ] || { echo "no private copy of the doors stage"; exit 1; }
 rm "$stages/doors.xml"
-sed '/<node id="grunt" /d' "$here/../fixtures/data/base/stages/test/doors.xml" > "$stages/doors.xml"
+# Nor with the stage tool's stand-in player ("player", of the tool's own AI "TestTarget", which the
+# game does not register): the game's hero plays here, and the stand-in would only be refused with
+# two warnings.
+sed -e '/<node id="grunt" /d' -e '/<node id="player" /d' "$here/../fixtures/data/base/stages/test/doors.xml" > "$stages/doors.xml"
+grep -q 'actors/arena-player.xml' "$stages/doors.xml" && { echo "the stand-in player is still in the stage"; exit 1; }
 run="$work/run"
 kvorn_intro_data "$data" "$run/res" stages/test/doors.xml || exit 1
 xvfb-run -a -s "-screen 0 1280x720x24" sh "$0" "$kvorn" --drive "$run" || { tail -n 20 "$run/game.txt"; exit 1; }
+# The stage loaded without a refused actor.
+find "$run/game" -name "*.log" -type f -exec grep -h -e "Unknown Actor AI" -e "has no valid AI" {} + &&
+    { echo "the stage named an AI the game does not register"; exit 1; }
 echo "the plain door on the screen: $(cat "$run/door1.txt") before, $(cat "$run/door2.txt") after"
 status=0
 echo "the plain door:"

@@ -14,6 +14,16 @@ cleanup() {
 trap cleanup EXIT
 # The shipped data with the test stages and their stand-ins laid over it.
 sh "$here/../support/fixture-data.sh" "$work/res" || exit 1
+# Without the stage tool's stand-in player ("player", of the tool's own AI "TestTarget", which the
+# game does not register and refuses with two warnings): the grunt opens the door. The test stages'
+# folder, one link into the fixtures, becomes a folder of links of the check's own first.
+stages="$work/res/base/stages/test"
+if [ -L "$stages" ]; then
+    fixture_stages=$(readlink "$stages")
+    rm "$stages" && mkdir "$stages" && ln -s "$fixture_stages"/* "$stages"/ || exit 1
+fi
+rm "$stages/doors.xml" || exit 1
+sed '/<node id="player" /d' "$here/../fixtures/data/base/stages/test/doors.xml" > "$stages/doors.xml"
 export HOME="$work" XDG_DATA_HOME="$work/data" XDG_STATE_HOME="$work/state" XDG_CACHE_HOME="$work/cache"
 export ALSOFT_DRIVERS=null
 {
@@ -32,6 +42,8 @@ xvfb-run -a -s "-screen 0 1600x900x24" sh -c '
 ' "$kvorn" "$work" "$here"
 [ "$(cat "$work/steps.txt" 2>/dev/null)" = 0 ] || { echo "no second capture"; cat "$work/out.txt"; exit 1; }
 logs=$(find "$work/state" -name "*.log")
+# The stage loads without a refused actor.
+grep -h -e "Unknown Actor AI" -e "has no valid AI" $logs && { echo "the stage named an AI the game does not register"; exit 1; }
 door=$(grep -ho "Probe program: marker 'door_marker' at [0-9]*,[0-9]*" $logs | sed 's/.* at //')
 still=$(grep -ho "Probe program: marker 'still_marker' at [0-9]*,[0-9]*" $logs | sed 's/.* at //')
 [ -n "$door" ] && [ -n "$still" ] || { echo "no marker positions logged"; exit 1; }

@@ -5,13 +5,17 @@
 # Usage: check-projectile-flights.sh VQSTAGE
 vqstage="$1"
 bad=0
+# The test guns are fixtures: the shipped data with tests/fixtures/data laid over it.
+fixture=$(mktemp -d)
+trap 'rm -rf "$fixture"' EXIT
+sh "$(dirname "$0")/../support/fixture-data.sh" "$fixture/data" || exit 1
 # gun file, limit in frames: range/speed, the seeker's 2 s lifetime, the grenade's 2 s fuse, the
 # bolt's 5 s, range/speed.
 for case in "rifle 30" "seeker-launcher 120" "grenade-gun 120" "bolt-gun 300" "dart-gun 120"; do
     set -- $case
     gun="weapons/test/$1.xml"
-    a=$("$vqstage" shoot --weapon "$gun" --seed 5 --frames 600 2>/dev/null) || { echo "$gun: vqstage failed"; bad=1; continue; }
-    b=$("$vqstage" shoot --weapon "$gun" --seed 5 --frames 600 2>/dev/null) || { echo "$gun: vqstage failed"; bad=1; continue; }
+    a=$("$vqstage" --data "$fixture/data" shoot --weapon "$gun" --seed 5 --frames 600 2>/dev/null) || { echo "$gun: vqstage failed"; bad=1; continue; }
+    b=$("$vqstage" --data "$fixture/data" shoot --weapon "$gun" --seed 5 --frames 600 2>/dev/null) || { echo "$gun: vqstage failed"; bad=1; continue; }
     [ "$a" = "$b" ] || { echo "$gun: the two runs differ"; bad=1; }
     echo "$a" | awk -v gun="$gun" -v limit="$2" '
         # "  projectile REF life SERIAL at X Y Z velocity VX VY VZ ai NAME", then "frame N alive K".

@@ -494,6 +494,53 @@ TEST_F(CampaignStages, EveryCatalogueStageKeepsItsMarkersAndActorsOnTheStage) {
     EXPECT_GT(stages, (int)OfferedMissions().size()) << "no hidden stage was read";
 }
 
+// The campaign uses what the game offers: every behaviour the game registers stands on some stage of
+// the catalogue (the tutorial and hidden sketches too), but those no stage places by hand: the base
+// and the hero's own, projectiles and blasts fired by weapons and abilities, what mines, abilities,
+// the loot manager and other behaviours spawn. The framework's stock spinning obstacle and follower
+// have no actor type of the game's yet.
+TEST_F(CampaignStages, EveryBehaviourTheGameRegistersStandsOnACatalogueStage) {
+    const std::set<std::string> spawned = {"Null",
+                                           "Bullet",
+                                           "CVBullet",
+                                           "ConvertEnemyBullet",
+                                           "Player",
+                                           "AutoPlayer",
+                                           "Grenade",
+                                           "StunGrenade",
+                                           "FlameGrenade",
+                                           "GasGrenade",
+                                           "LauncherGrenade",
+                                           "ExplosiveBolt",
+                                           "ConvertDart",
+                                           "Missile",
+                                           "HeatSeekingMissile",
+                                           "PlasmaBall",
+                                           "LightningBolt",
+                                           "Explosion",
+                                           "Collectible",
+                                           "Shrapnel",
+                                           "AirShip",
+                                           "ShooterMineShooter",
+                                           "CompanionDrone",
+                                           "RotatingObstacle",
+                                           "Simple"};
+    std::set<std::string> placed;
+    for (const CatalogueMission& mission : OfferedMissions(true)) {
+        ASSERT_TRUE(stage->Load(mission.stage.c_str())) << mission.stage;
+        for (int i = 0; i < stage->GetNumberOfActors(); ++i) {
+            Actor* actor = static_cast<Actor*>(stage->GetActorByIndex(i));
+            if (actor && actor->parameters.ai) placed.insert(actor->parameters.ai->name.Get());
+        }
+    }
+    ASSERT_GT(ActorAI::GetCount(), 30);
+    for (int i = 0; i < ActorAI::GetCount(); ++i) {
+        const std::string name = ActorAI::GetAt(i)->name.Get();
+        if (spawned.count(name)) continue;
+        EXPECT_EQ(placed.count(name), 1u) << "no catalogue stage places a '" << name << "'";
+    }
+}
+
 // A collect or hack target that stray fire could destroy would leave its goal never completed and
 // never failed (the rules keep such a goal achievable): the mission could only be quit. Every one
 // is of an indestructible type, and a hit leaves it whole.

@@ -135,21 +135,27 @@ std::vector<std::string> ShippedFiles(const char* folder) {
     return names;
 }
 
-// The test folders hold the tests' stand-ins, which a player's game need not have: no shipped actor
-// type, weapon or wall tileset names a file under a test folder (a weapon, its projectile, what a
-// hatch spawns, a tileset's pieces).
-TEST_F(ShippedActors, NoShippedActorWeaponOrTilesetNamesATestStandIn) {
+// The test folders hold the tests' stand-ins, which a player's game need not have: they live in
+// tests/fixtures/data, laid over the shipped data only for the checks. No folder of data/ is a test
+// folder (actors/test, weapons/test, stages/test), and no shipped file (an actor type, a weapon, a
+// tileset, a stage, the loot tables) names a file under one: a weapon, its projectile, what a hatch
+// spawns, a tileset's pieces, a loot table's source.
+TEST_F(ShippedActors, NoShippedFileHoldsOrNamesATestStandIn) {
+    namespace fs = std::filesystem;
+    const fs::path data = fs::path(VQ_SOURCE_DIR) / "data";
     const std::regex standIn("\"([a-z_-]+/test/[^\"]*)\"");
     int files = 0;
-    for (const char* folder : {"actors", "weapons", "tilesets"}) {
-        for (const std::string& name : ShippedFiles(folder)) {
-            const std::string content = fwtest::ReadHostFile(std::string(VQ_SOURCE_DIR) + "/data/base/" + name);
-            for (std::sregex_iterator m(content.begin(), content.end(), standIn), end; m != end; ++m)
-                ADD_FAILURE() << name << " names the test stand-in '" << (*m)[1].str() << "'";
-            ++files;
-        }
+    for (const auto& entry : fs::recursive_directory_iterator(data)) {
+        const std::string name = fs::relative(entry.path(), data).string();
+        if (entry.is_directory() && entry.path().filename() == "test")
+            ADD_FAILURE() << "data/" << name << " ships test stand-ins";
+        if (!entry.is_regular_file() || entry.path().extension() != ".xml") continue;
+        const std::string content = fwtest::ReadHostFile(entry.path().string());
+        for (std::sregex_iterator m(content.begin(), content.end(), standIn), end; m != end; ++m)
+            ADD_FAILURE() << name << " names the test stand-in '" << (*m)[1].str() << "'";
+        ++files;
     }
-    EXPECT_GE(files, 100);
+    EXPECT_GE(files, 400);
 }
 
 // A projectile that hits a movable actor hands it the share mass / (mass + target mass) of its

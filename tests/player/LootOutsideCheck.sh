@@ -1,10 +1,10 @@
 #!/bin/sh
 # From outside, in an X server of its own (1280x720): kvorn plays the hero's arena through the main
-# menu's "Intro", on a copy of the data whose arena holds a grunt (actors/test/grunt.xml, whose loot
-# table drops credits by its health) in the soldier's place, with the hero's and the loot's trace
-# ("--features TRACE_PLAYER"). The loot manager says it loads once; presses of the left button at
-# the grunt kill him, credit pick-ups are born within a second of his death line, and window dumps
-# taken before the shots and after the drop differ. The hero then walks to the place of death and
+# menu's "Intro", on a copy of the data (with the test fixtures) whose arena holds a grunt
+# (actors/test/grunt.xml, whose loot table, the check's own, drops credits by its health) in the
+# soldier's place, with the hero's and the loot's trace ("--features TRACE_PLAYER"). The loot manager
+# says it loads once; presses of the left button at the grunt kill him, credit pick-ups are born
+# within a second of his death line, and window dumps taken before the shots and after the drop differ. The hero then walks to the place of death and
 # collects the chip (it flies to him); at the rifle's pick-up in the yard E gives him the rifle.
 set -u
 kvorn="$1"
@@ -69,7 +69,9 @@ fi
 
 kvorn_home
 export ALSOFT_DRIVERS=null
-data=$(cd "$here/../../data" && pwd)
+# The shipped data with the test stand-ins (the grunt) laid over it.
+data="$work/fixture-data"
+sh "$here/../support/fixture-data.sh" "$data" || exit 1
 
 kvorn_intro_data "$data" "$work/run/res" stages/hero-arena.xml || exit 1
 # Makes the data copy's file (a path under base/) its own: every folder on the way becomes a real
@@ -100,6 +102,15 @@ sed -e 's#type="actors/hero-arena-soldier.xml"#type="actors/test/grunt.xml"#' \
     "$data/base/stages/hero-arena.xml" > "$work/run/res/base/stages/hero-arena.xml"
 own_file actors/test/grunt.xml || exit 1
 sed -e 's#hit_points="100"#hit_points="1"#' -e 's# weapon="weapons/rifle.xml"##' "$data/base/actors/test/grunt.xml" > "$work/run/res/base/actors/test/grunt.xml"
+# The grunt's loot table (a booster or a medikit, credits by his health) is the check's own: the
+# shipped tables name no test stand-in.
+own_file loot_settings.xml || exit 1
+sed '/^<root>/a\
+  <array id="actors/test/grunt.xml" loot_items_second="4">\
+    <node id="booster" rarity="common" />\
+    <node id="actors/medikit.xml" rarity="common" />\
+  </array>' "$data/base/loot_settings.xml" > "$work/run/res/base/loot_settings.xml"
+grep -q 'id="actors/test/grunt.xml"' "$work/run/res/base/loot_settings.xml" || { echo "the grunt's loot table was not written"; exit 1; }
 stages="$work/run/res/base/stages"
 grep -q 'actors/test/grunt.xml' "$stages/hero-arena.xml" || { echo "the arena's soldier was not found"; exit 1; }
 grep -q 'actors/pickup-rifle.xml' "$stages/hero-arena.xml" || { echo "the rifle was not placed"; exit 1; }

@@ -43,6 +43,14 @@ protected:
         DeviceServices::Install(&services);
         ASSERT_GT(enhancements.Load(), 0);
         g_enhancement_service = &enhancements;
+        // The test's own loot table (credits by the source's health, then a booster or a medikit):
+        // the shipped tables belong to the shipped actors.
+        Write("loot_settings.xml",
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<root>\n"
+              "  <array id=\"TEST_HEALTH_CREDITS\" loot_items_second=\"4\">\n"
+              "    <node id=\"booster\" rarity=\"common\" />\n"
+              "    <node id=\"actors/medikit.xml\" rarity=\"common\" />\n"
+              "  </array>\n</root>\n");
         LootManager::Get().Reset();
         LootManager::Get().Init();
         WriteType("actors/loot-source.xml",
@@ -119,7 +127,7 @@ TEST_F(LootPickups, DroppedCreditsFlyToTheHeroAndAreCollected) {
     ASSERT_NE(hero, nullptr);
     Actor* source = Spawn("actors/loot-source.xml", 500.0f, 500.0f);
     ASSERT_NE(source, nullptr);
-    source->key_values->SetString("force_loot_table", "actors/test/grunt.xml");
+    source->key_values->SetString("force_loot_table", "TEST_HEALTH_CREDITS");
     ActorHandle killer(hero);
     srand(3);
     // 100 health: worth 15, a credit box and five chips, then a booster or a medikit.

@@ -102,6 +102,15 @@ def freight_yard():
     m.decal_marks(12, MARKS)
     m.emitter("engine_steam", 27, 2, "effects/steam.xml", 0.6)
     m.sound("yard_drone", 20, 12, "sfx/ambient-loop", 300)
+    # Supply crates in the depot's and the bay's far corners, off the fights' ways: broken open, they
+    # drop credits (their loot table), for the looter.
+    m.extra_actors.append(("supply_crate_1", "actors/crate-supply.xml", 1, 1, 0, ""))
+    m.extra_actors.append(("supply_crate_2", "actors/crate-supply.xml", 28, 10, 0, ""))
+    # The way to the counting house hides behind a false wall in the bay's corner: it looks like a
+    # closed booth, and the hero walks through it.
+    m.extra_actors.append(("false_wall_1", "actors/wall-concrete-false.xml", 27, 15, 0, ""))
+    m.extra_actors.append(("false_wall_2", "actors/wall-concrete-false.xml", 28, 15, 0, ""))
+    m.extra_actors.append(("false_wall_3", "actors/wall-concrete-false.xml", 27, 16, 90, ""))
     return m
 
 
@@ -248,6 +257,19 @@ def gate_tunnel():
     m.emitter("broken_pipe", 9, 14, "effects/steam.xml", 0.6)
     m.sound("tunnel_wind", 28, 8, "sfx/ambient-loop", 360)
     m.sound("pipe_drain", 9, 14, "sfx/drain", 200, volume=0.4)
+    # The act's end: past the blast gate, dispatch tells the hero what lies beyond the tunnel (the old
+    # town of act 2). A stopwatch runs from the start; reaching the tunnel mouth within 150 s stops it
+    # in time, and dispatch adds a word on the pace.
+    m.extra_actors.append(("mouth_observer", "actors/player-observer.xml", 27, 11, 0,
+                           'key_FLOAT_radius="120" key_BOOLEAN_is_one_timer="true" '
+                           + REF + 'story="{ref:act_end_story}" ' + REF + 'stopwatch="{ref:tunnel_stopwatch}"'))
+    m.extra_actors.append(("tunnel_stopwatch", "actors/logic/stopwatch.xml", 29, 13, 0,
+                           'key_FLOAT_target_time="150" key_BOOLEAN_start_automatically="true" '
+                           + REF + 'story="{ref:swift_story}"'))
+    m.extra_actors.append(("act_end_story", "actors/logic/story-player.xml", 29, 12, 0,
+                           'key_STRING_story_sequence="ACT1_TUNNEL_MOUTH"'))
+    m.extra_actors.append(("swift_story", "actors/logic/story-player.xml", 30, 12, 0,
+                           'key_STRING_story_sequence="ACT1_TUNNEL_SWIFT"'))
     return m
 
 

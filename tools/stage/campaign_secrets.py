@@ -124,6 +124,9 @@ def the_pit():
     m.emitter("sump_steam", 2, 15, "effects/steam.xml", 0.9)
     m.sound("crowd_roar", 14, 3, "sfx/ambient-loop", 360)
     m.sound("braziers", 16, 10, "sfx/fire-loop", 320)
+    # The fighters' warm-up room keeps two training dummies: a place to try a blow before the sand.
+    m.extra_actors.append(("warmup_dummy_1", "actors/training-dummy.xml", 5, 8, 180, ""))
+    m.extra_actors.append(("warmup_dummy_2", "actors/training-dummy.xml", 5, 13, 180, ""))
     return m
 
 

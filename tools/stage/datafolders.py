@@ -1,7 +1,7 @@
 """Where the stage generators' files go. Given a DATA_BASE, a generator writes everything into it;
 without one it writes into the tree: a file the test fixtures hold (tests/fixtures/data/base: the
-test stages and the stage tool's stand-in actors, which the game does not ship) goes there, every
-other file to data/base."""
+test stages and the stage tool's stand-in actors, which the game does not ship), or any file under a
+"test" folder (actors/test, weapons/test, stages/test), goes there, every other file to data/base."""
 
 import os
 import shutil
@@ -31,7 +31,8 @@ def place(out, argv):
         for name in names:
             relative = os.path.relpath(os.path.join(folder, name), out)
             fixture = os.path.join(FIXTURES, relative)
-            target = fixture if os.path.exists(fixture) else os.path.join(SHIPPED, relative)
+            test = "test" in relative.split(os.sep)[:-1]
+            target = fixture if test or os.path.exists(fixture) else os.path.join(SHIPPED, relative)
             os.makedirs(os.path.dirname(target), exist_ok=True)
             shutil.copyfile(os.path.join(folder, name), target)
     shutil.rmtree(out)

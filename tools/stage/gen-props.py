@@ -2,7 +2,7 @@
 """Writes the traffic, birds and props stage (stages/test/props.xml), its actor types and the birds'
 take-off sound (sfx/bird-taking-off.wav).
 
-    tools/stage/gen-props.py [DATA_BASE]      (default: data/base of this tree)
+    tools/stage/gen-props.py [DATA_BASE]      (default: this tree, see datafolders.py)
 
 The stage is 24 x 16 cells of 60. A lane of planes ("actors/spinner-plane.xml", four prespawned) runs
 east from (60, 120) at z -100 and a lane of flat bitmap traffic ("fxs/shadow.png") from (60, 900);
@@ -20,8 +20,7 @@ import struct
 import sys
 import wave
 
-sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-import toolhelp  # noqa: E402
+import datafolders
 
 SEED = 82
 WIDTH, HEIGHT = 24, 16
@@ -140,11 +139,11 @@ def stage(base):
 
 
 def main():
-    toolhelp.answer(sys.argv, [("[DATA_BASE]", toolhelp.first_paragraph(__doc__) + " Into DATA_BASE (default: data/base).")])
-    base = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), '..', '..', 'data', 'base')
+    base = datafolders.output_folder(sys.argv)
     actors(base)
     sound(base)
     stage(base)
+    datafolders.place(base, sys.argv)
 
 
 if __name__ == '__main__':

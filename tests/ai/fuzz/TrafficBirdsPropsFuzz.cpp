@@ -80,7 +80,7 @@ int Owned(Stage* stage, Actor* owner) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (!StartHeadlessCombatWorld(std::string(VQ_SOURCE_DIR) + "/data/base")) return 0;
+    if (!StartHeadlessCombatWorld(std::string(VQ_FIXTURE_DATA_DIR) + "/base")) return 0;
     if (size < 4) return 0;
     Reader in{data, size, 0};
     srand(in.Byte());
