@@ -154,7 +154,7 @@ TEST(FrameReportDevice, ADeviceBoundFrameIsNotTheGamesTime) {
         renderer.ClearColorAndDepth(black, 1.0f);
         renderer.SetShaderProgram(&program.shader);
         renderer.SetDepthTestEnable(false);
-        for (int n = 0; n < 60; n++) renderer.DrawIndexed(vertices, indices, 6, 1);
+        for (int n = 0; n < 200; n++) renderer.DrawIndexed(vertices, indices, 6, 1);
         EXPECT_TRUE(renderer.EndFrame());
     }
     vq_vk_frame_report_t report;
@@ -164,7 +164,7 @@ TEST(FrameReportDevice, ADeviceBoundFrameIsNotTheGamesTime) {
         if (row.name == "game") game = row.share;
         if (row.name == "waiting for the device" || row.name == "submission") device += row.share;
     }
-    // The game's share is the recording of 60 draws: a few percent (with the query reads counted as the
+    // The game's share is the recording of 200 draws: a few percent, however loaded the machine (with the query reads counted as the
     // game's, about a third).
     EXPECT_GE(game, 0);
     EXPECT_LT(game, 15) << "the device's time was counted as the game's";
