@@ -2,6 +2,7 @@
 // goes through the localisation manager once, under comment headings, so that a translator's
 // new-strings file lists them all. The databases stay in the data manager's cache: the metagame
 // holds the same ones (a released database is freed under its readers).
+#include <stdio.h>
 #include <string.h>
 
 #include "actors/WeaponType.h"
@@ -145,6 +146,25 @@ void PassProgressionTexts() {
     PassArray("kvorn/tips.xml", "SLOGANS_SPECIAL", kText, 1);
 }
 
+// The lines of every story sequence a story device plays: text_1, text_2... of each node.
+void PassStoryTexts() {
+    Heading("Story sequences", true);
+    DMDatabase* stories = DataManager::GetDatabase("screen_contents.xml");
+    for (int a = 0; stories && a < stories->GetNumberOfArrays(); ++a) {
+        DMArray* sequence = stories->GetArrayByIndex(a);
+        for (int i = 0; sequence && i < sequence->GetNumberOfNodes(); ++i) {
+            DMNode* node = sequence->GetNodeByIndex(i);
+            char key[16];
+            for (int n = 1; node; ++n) {
+                snprintf(key, sizeof key, "text_%d", n);
+                const char* text = node->GetValue(key);
+                if (!text) break;
+                Pass(text);
+            }
+        }
+    }
+}
+
 }  // namespace
 
 void CindervaleGame::CollectLocalizableTexts() {
@@ -156,4 +176,5 @@ void CindervaleGame::PassLocalizableTexts(bool hiddenMissionsToo) {
     PassEnhancementsAndTips();
     PassMissions(hiddenMissionsToo);
     PassProgressionTexts();
+    PassStoryTexts();
 }
