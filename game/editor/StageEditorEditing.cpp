@@ -783,9 +783,23 @@ bool ScreenStageEditor::PlaceFromPalette(const vq_event_t* event, bool over_pane
     }
     for (EditorPalette* palette : palettes_) palette->SetLastCreatedObject(nullptr);
     placing_ = nullptr;
+    if (!over_panels) {
+        // The filter box typed into before the drag would take the next Control+Z. A box that loses
+        // the keys applies the panel, so the panel first shows where the object was dropped.
+        RefreshProperties();
+        GiveKeysToView();
+    }
     PushCommandUndo();
     RefreshObjectList();
     return true;
+}
+
+void ScreenStageEditor::GiveKeysToView() {
+    for (UICursor& cursor : ScreenManager::Data().cursors) {
+        UIComp* focus = cursor.focus;
+        if (focus && focus->kind == UICOMP_EDITBOX && focus->screen == this)
+            ScreenManager::SetUIFocusForCursor(&cursor, nullptr);
+    }
 }
 
 void ScreenStageEditor::PaintWallTile(float x, float y, bool stroke_start) {

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -710,6 +711,56 @@ TEST_F(EditorPalettesTest, APressOnAnItemButtonDragsANewObjectThatThePanelTakesB
     StageObject* kept = stage->GetObjectOfKind(STAGE_OBJECT_MARKER, 0);
     EXPECT_TRUE(kept->IsVisible());
     EXPECT_STREQ(kept->id.Get(), "entry_point");
+}
+
+// A drop into the view gives the keys back to the view: the filter box typed into before the drag
+// (the pointer's cursor or the keyboard's may hold it) takes no Control+Z. Each placement is one
+// undo step, undone last placed first: the crate, then the exit marker, then the light.
+TEST_F(EditorPalettesTest, EachDropIsOneUndoStepAndGivesTheKeysBackToTheView) {
+    UIComp* filter = editor->GetComp("ObjectPaletteFilter");
+    ASSERT_NE(filter, nullptr);
+    struct Placing {
+        const char* palette;
+        const char* filter;
+        float x, y;
+        int cursor;  // the cursor that holds the filter box while the drag starts
+    } placings[] = {{"Add_LightPalette", "", 500, 300, 0},
+                    {"Add_MarkerPalette", "mission_exit", 300, 300, 1},
+                    {"Add_ActorPalette", "crate-wood", 400, 420, 0}};
+    std::vector<std::string> states = {StageText()};
+    for (const Placing& p : placings) {
+        Click(p.palette);
+        SetText("ObjectPaletteFilter", p.filter);
+        editor->OnUpdate(0);
+        ScreenManager::SetUIFocusForCursor(&ScreenManager::Data().cursors[p.cursor], filter);
+        ASSERT_EQ(ScreenManager::GetTypingEditbox(), filter) << p.palette;
+        float button[2];
+        ButtonCentre("ObjectPalette_0", button);
+        Pointer(VQ_EVENT_POINTER_DOWN, button[0], button[1]);
+        ASSERT_NE(editor->CurrentPalette()->GetLastCreatedObject(), nullptr) << p.palette;
+        Pointer(VQ_EVENT_POINTER_MOVED, 0.5f * (button[0] + p.x), 0.5f * (button[1] + p.y));
+        Pointer(VQ_EVENT_POINTER_MOVED, p.x, p.y);
+        Pointer(VQ_EVENT_POINTER_UP, p.x, p.y);
+        EXPECT_EQ(ScreenManager::GetTypingEditbox(), nullptr) << p.palette << ": the filter box kept the keys";
+        states.push_back(StageText());
+        EXPECT_NE(states.back(), states[states.size() - 2]) << p.palette << " placed nothing";
+    }
+    ASSERT_EQ(stage->GetNumberOfObjectsOfKind(STAGE_OBJECT_ACTOR), 1);
+    auto control_z = [&] {
+        VQ_SetKeyState(17, VQ_KEY_STATE_DOWN);
+        vq_event_t event;
+        VQ_InitEvent(&event, VQ_EVENT_KEY_DOWN);
+        event.small.i = 'Z';
+        editor->OnInput(&event);
+        VQ_SetKeyState(17, 0);
+    };
+    // A stage read back numbers its objects afresh: the states are compared without the numbers.
+    auto content = [](std::string text) { return std::regex_replace(text, std::regex(" ref_number=\"[0-9]+\""), ""); };
+    for (size_t undone = 1; undone < states.size(); ++undone) {
+        control_z();
+        EXPECT_EQ(content(StageText()), content(states[states.size() - 1 - undone])) << "Control+Z number " << undone;
+    }
+    EXPECT_EQ(stage->GetNumberOfObjectsOfKind(STAGE_OBJECT_ACTOR), 0);
 }
 
 }  // namespace
