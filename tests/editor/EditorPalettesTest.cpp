@@ -514,6 +514,35 @@ TEST_F(EditorPalettesTest, GroundTilesFitTheirButtonsAndWallPreviewsLeaveTheGame
     EXPECT_NE(std::find(g_texts.begin(), g_texts.end(), "concrete"), g_texts.end());
 }
 
+// Every tileset the game ships is listed with a picture: its preview piece is a shipped actor type
+// (no test stand-in) that loads with a model to draw.
+TEST_F(EditorPalettesTest, EveryShippedTilesetShowsAShippedPieceWithAPicture) {
+    WallTilesets::LoadAll();
+    EditorWallTilePalette* walls = Palette<EditorWallTilePalette>("WallTilePalette");
+    walls->SetFilter(nullptr, 0);
+    std::vector<std::string> listed;
+    for (int i = 0; i < walls->GetItemCount(); ++i) listed.push_back(walls->GetItem(i)->value.tileset_id);
+    int shipped = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(VQ_SOURCE_DIR "/data/base/tilesets")) {
+        const std::string file = entry.path().filename().string();
+        if (file.rfind("tileset-", 0) != 0 || entry.path().extension() != ".xml") continue;
+        const std::string id = file.substr(strlen("tileset-"), file.size() - strlen("tileset-") - 4);
+        ++shipped;
+        EXPECT_NE(std::find(listed.begin(), listed.end(), id), listed.end()) << id << " is not listed";
+        ActorType* piece = EditorWallTilePalette::PreviewPiece(id.c_str());
+        ASSERT_NE(piece, nullptr) << id << " has no piece to picture";
+        const std::string name = piece->name.Get();
+        EXPECT_TRUE(std::filesystem::exists(VQ_SOURCE_DIR "/data/base/" + name)) << id << ": " << name;
+        EXPECT_EQ(name.find("/test/"), std::string::npos) << id << ": " << name;
+        ActorType* loaded = ActorType::Get(name.c_str(), 1);
+        ASSERT_NE(loaded, nullptr) << id;
+        EXPECT_TRUE(loaded->IsReady()) << id << ": " << name;
+        EXPECT_NE(loaded->renderer, nullptr) << id << ": " << name;
+        EXPECT_NE(loaded->GetModel(), nullptr) << id << ": " << name << " has no model to draw";
+    }
+    EXPECT_GE(shipped, 1);
+}
+
 TEST_F(EditorPalettesTest, WallPaintingPlacesTilesetPiecesThroughEntriesAndTheBrushScript) {
     RegisterStageScriptFunctions();
     WallTilesets::LoadAll();
