@@ -822,10 +822,13 @@ void ScreenStageEditor::PaintWallTile(float x, float y, bool stroke_start) {
         }
     }
     const EditorWallTile& tile = item->value;
+    // Wall pieces stand on the grid's corners: the piece goes to the corner nearest the pointer, the
+    // one the tab's cursor frames and the brush scripts are given (a point half a cell on).
+    const float half = 0.5f * (stage->cell_size > 0 ? (float)stage->cell_size : 60.0f);
     if (!tile.tileset_id.empty()) {
-        WallTilesets::SetWallTileFromTileset(tile.tileset_id.c_str(), point[0], point[1]);
+        WallTilesets::SetWallTileFromTileset(tile.tileset_id.c_str(), point[0] + half, point[1] + half);
     } else if (tile.brush_script.empty()) {
-        WallTilesets::EraseWallTile(point[0], point[1]);
+        WallTilesets::EraseWallTile(point[0] + half, point[1] + half);
     } else {
         // One machine per stroke, from the press to the release.
         if (stroke_start || !wall_brush_vm_) {

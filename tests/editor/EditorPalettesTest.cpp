@@ -571,6 +571,12 @@ TEST_F(EditorPalettesTest, WallPaintingPlacesTilesetPiecesThroughEntriesAndTheBr
     EXPECT_EQ(stage->GetWallTileActorsInCell(5, 5, pieces), 1) << "the brush's SetWallTile placed a piece";
     paint(0, 2 * 60 + 5, 3 * 60 + 5);
     EXPECT_EQ(stage->GetWallTileActorsInCell(2, 3, pieces), 0) << "the erase entry";
+    // Past the middle of a cell the nearest corner is the next one, as the cursor frames it.
+    paint(concrete, 2 * 60 + 50, 3 * 60 + 40);
+    EXPECT_EQ(stage->GetWallTileActorsInCell(3, 4, pieces), 1) << "the corner the cursor frames";
+    EXPECT_EQ(stage->GetWallTileActorsInCell(2, 3, pieces), 0);
+    paint(0, 3 * 60 - 20, 4 * 60 + 20);
+    EXPECT_EQ(stage->GetWallTileActorsInCell(3, 4, pieces), 0) << "erased from the same corner";
 
     // With Shift held a stroke keeps to its dominant axis once it is 0.4 cells long.
     walls->SetSelectedIndex(concrete);
@@ -581,12 +587,12 @@ TEST_F(EditorPalettesTest, WallPaintingPlacesTilesetPiecesThroughEntriesAndTheBr
     };
     stage->CreateMarker(420, 420, 0, 20);  // a change the press records
     const int states = editor->UndoStack().Size();
-    at(VQ_EVENT_POINTER_DOWN, 1 * 60 + 30, 1 * 60 + 30);
+    at(VQ_EVENT_POINTER_DOWN, 1 * 60 + 20, 1 * 60 + 20);
     EXPECT_EQ(editor->UndoStack().Size(), states + 1) << "a press pushes an undo state";
     VQ_SetKeyState(16, VQ_KEY_STATE_DOWN);
-    at(VQ_EVENT_POINTER_MOVED, 4 * 60 + 30, 2 * 60 + 30);
+    at(VQ_EVENT_POINTER_MOVED, 4 * 60 + 20, 2 * 60 + 20);
     VQ_SetKeyState(16, 0);
-    at(VQ_EVENT_POINTER_UP, 4 * 60 + 30, 2 * 60 + 30);
+    at(VQ_EVENT_POINTER_UP, 4 * 60 + 20, 2 * 60 + 20);
     EXPECT_EQ(stage->GetWallTileActorsInCell(4, 1, pieces), 1) << "locked to the row of the press";
     EXPECT_EQ(stage->GetWallTileActorsInCell(4, 2, pieces), 0);
 }
