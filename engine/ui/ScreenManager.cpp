@@ -234,6 +234,26 @@ void ScreenManager::GetDisplaySize(int* width, int* height) {
     *height = h;
 }
 
+void ScreenManager::LetterboxProjection(const float projection[16], float out[16]) {
+    memcpy(out, projection, 16 * sizeof(float));
+    int w = 0, h = 0;
+    GetDisplaySize(&w, &h);
+    const vq_graphics_display_t d = VQG_GetDisplay();
+    if (!d.autoscale || d.orientation_swaps || !(d.autoscale_x > 0) || !(d.autoscale_y > 0) || w <= 0 || h <= 0 ||
+        d.back_buffer_width <= 0 || d.back_buffer_height <= 0)
+        return;
+    // The area's normalised x and y onto the back buffer's: x' = sx x + tx, y' = sy y + ty, applied
+    // to the clip coordinates (the translation times w).
+    const float bw = (float)d.back_buffer_width, bh = (float)d.back_buffer_height;
+    const float aw = (float)w * d.autoscale_x, ah = (float)h * d.autoscale_y;
+    const float sx = aw / bw, tx = (2 * d.autoscale_offset_x + aw) / bw - 1;
+    const float sy = ah / bh, ty = 1 - (2 * d.autoscale_offset_y + ah) / bh;
+    for (int column = 0; column < 4; ++column) {
+        out[column] = sx * projection[column] + tx * projection[12 + column];
+        out[4 + column] = sy * projection[4 + column] + ty * projection[12 + column];
+    }
+}
+
 // ---- Life cycle -------------------------------------------------------------------------------------
 
 void ScreenManager::Init(int reference_width, int reference_height) {

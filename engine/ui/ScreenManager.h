@@ -193,6 +193,12 @@ public:
     static bool IsIntervalElapsed(float seconds);
     // The display size of the program description (the viewport's without one).
     static void GetDisplaySize(int* width, int* height);
+    // A 3D projection made for the program's area (GetDisplaySize), mapped onto the part of the back
+    // buffer the engine's scaling puts that area in: on a window of another shape the picture is
+    // letterboxed as the UI is. The same matrix when nothing is scaled. The engine's scaling is on
+    // the world stack as well, so a draw through this projection starts from an identity world
+    // (VQ_Graphics_PushWorldTransform(nullptr)).
+    static void LetterboxProjection(const float projection[16], float out[16]);
     static void SetResolution(int width, int height);
     static void DrawLoadingIndicator();
     static void ResetDrawDepth();

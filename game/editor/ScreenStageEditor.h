@@ -148,6 +148,8 @@ public:
     // pointer (after an undo push); moves carry it, a release over the view keeps it and one over
     // the panels deletes it. True when the event was the palette's.
     bool PlaceFromPalette(const vq_event_t* event, bool over_panels);
+    // Takes the keys off this screen's edit boxes, whichever cursor holds one, so they reach the view.
+    void GiveKeysToView();
     // The Walls tab's press or drag at a screen point with the wall palette's entry: a tileset's
     // piece, the brush script's "SetWallTile" (one machine per stroke) or the erase.
     void PaintWallTile(float x, float y, bool stroke_start);

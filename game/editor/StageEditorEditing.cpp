@@ -783,9 +783,23 @@ bool ScreenStageEditor::PlaceFromPalette(const vq_event_t* event, bool over_pane
     }
     for (EditorPalette* palette : palettes_) palette->SetLastCreatedObject(nullptr);
     placing_ = nullptr;
+    if (!over_panels) {
+        // The filter box typed into before the drag would take the next Control+Z. A box that loses
+        // the keys applies the panel, so the panel first shows where the object was dropped.
+        RefreshProperties();
+        GiveKeysToView();
+    }
     PushCommandUndo();
     RefreshObjectList();
     return true;
+}
+
+void ScreenStageEditor::GiveKeysToView() {
+    for (UICursor& cursor : ScreenManager::Data().cursors) {
+        UIComp* focus = cursor.focus;
+        if (focus && focus->kind == UICOMP_EDITBOX && focus->screen == this)
+            ScreenManager::SetUIFocusForCursor(&cursor, nullptr);
+    }
 }
 
 void ScreenStageEditor::PaintWallTile(float x, float y, bool stroke_start) {
@@ -808,10 +822,13 @@ void ScreenStageEditor::PaintWallTile(float x, float y, bool stroke_start) {
         }
     }
     const EditorWallTile& tile = item->value;
+    // Wall pieces stand on the grid's corners: the piece goes to the corner nearest the pointer, the
+    // one the tab's cursor frames and the brush scripts are given (a point half a cell on).
+    const float half = 0.5f * (stage->cell_size > 0 ? (float)stage->cell_size : 60.0f);
     if (!tile.tileset_id.empty()) {
-        WallTilesets::SetWallTileFromTileset(tile.tileset_id.c_str(), point[0], point[1]);
+        WallTilesets::SetWallTileFromTileset(tile.tileset_id.c_str(), point[0] + half, point[1] + half);
     } else if (tile.brush_script.empty()) {
-        WallTilesets::EraseWallTile(point[0], point[1]);
+        WallTilesets::EraseWallTile(point[0] + half, point[1] + half);
     } else {
         // One machine per stroke, from the press to the release.
         if (stroke_start || !wall_brush_vm_) {

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -513,6 +514,35 @@ TEST_F(EditorPalettesTest, GroundTilesFitTheirButtonsAndWallPreviewsLeaveTheGame
     EXPECT_NE(std::find(g_texts.begin(), g_texts.end(), "concrete"), g_texts.end());
 }
 
+// Every tileset the game ships is listed with a picture: its preview piece is a shipped actor type
+// (no test stand-in) that loads with a model to draw.
+TEST_F(EditorPalettesTest, EveryShippedTilesetShowsAShippedPieceWithAPicture) {
+    WallTilesets::LoadAll();
+    EditorWallTilePalette* walls = Palette<EditorWallTilePalette>("WallTilePalette");
+    walls->SetFilter(nullptr, 0);
+    std::vector<std::string> listed;
+    for (int i = 0; i < walls->GetItemCount(); ++i) listed.push_back(walls->GetItem(i)->value.tileset_id);
+    int shipped = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(VQ_SOURCE_DIR "/data/base/tilesets")) {
+        const std::string file = entry.path().filename().string();
+        if (file.rfind("tileset-", 0) != 0 || entry.path().extension() != ".xml") continue;
+        const std::string id = file.substr(strlen("tileset-"), file.size() - strlen("tileset-") - 4);
+        ++shipped;
+        EXPECT_NE(std::find(listed.begin(), listed.end(), id), listed.end()) << id << " is not listed";
+        ActorType* piece = EditorWallTilePalette::PreviewPiece(id.c_str());
+        ASSERT_NE(piece, nullptr) << id << " has no piece to picture";
+        const std::string name = piece->name.Get();
+        EXPECT_TRUE(std::filesystem::exists(VQ_SOURCE_DIR "/data/base/" + name)) << id << ": " << name;
+        EXPECT_EQ(name.find("/test/"), std::string::npos) << id << ": " << name;
+        ActorType* loaded = ActorType::Get(name.c_str(), 1);
+        ASSERT_NE(loaded, nullptr) << id;
+        EXPECT_TRUE(loaded->IsReady()) << id << ": " << name;
+        EXPECT_NE(loaded->renderer, nullptr) << id << ": " << name;
+        EXPECT_NE(loaded->GetModel(), nullptr) << id << ": " << name << " has no model to draw";
+    }
+    EXPECT_GE(shipped, 1);
+}
+
 TEST_F(EditorPalettesTest, WallPaintingPlacesTilesetPiecesThroughEntriesAndTheBrushScript) {
     RegisterStageScriptFunctions();
     WallTilesets::LoadAll();
@@ -541,6 +571,12 @@ TEST_F(EditorPalettesTest, WallPaintingPlacesTilesetPiecesThroughEntriesAndTheBr
     EXPECT_EQ(stage->GetWallTileActorsInCell(5, 5, pieces), 1) << "the brush's SetWallTile placed a piece";
     paint(0, 2 * 60 + 5, 3 * 60 + 5);
     EXPECT_EQ(stage->GetWallTileActorsInCell(2, 3, pieces), 0) << "the erase entry";
+    // Past the middle of a cell the nearest corner is the next one, as the cursor frames it.
+    paint(concrete, 2 * 60 + 50, 3 * 60 + 40);
+    EXPECT_EQ(stage->GetWallTileActorsInCell(3, 4, pieces), 1) << "the corner the cursor frames";
+    EXPECT_EQ(stage->GetWallTileActorsInCell(2, 3, pieces), 0);
+    paint(0, 3 * 60 - 20, 4 * 60 + 20);
+    EXPECT_EQ(stage->GetWallTileActorsInCell(3, 4, pieces), 0) << "erased from the same corner";
 
     // With Shift held a stroke keeps to its dominant axis once it is 0.4 cells long.
     walls->SetSelectedIndex(concrete);
@@ -551,12 +587,12 @@ TEST_F(EditorPalettesTest, WallPaintingPlacesTilesetPiecesThroughEntriesAndTheBr
     };
     stage->CreateMarker(420, 420, 0, 20);  // a change the press records
     const int states = editor->UndoStack().Size();
-    at(VQ_EVENT_POINTER_DOWN, 1 * 60 + 30, 1 * 60 + 30);
+    at(VQ_EVENT_POINTER_DOWN, 1 * 60 + 20, 1 * 60 + 20);
     EXPECT_EQ(editor->UndoStack().Size(), states + 1) << "a press pushes an undo state";
     VQ_SetKeyState(16, VQ_KEY_STATE_DOWN);
-    at(VQ_EVENT_POINTER_MOVED, 4 * 60 + 30, 2 * 60 + 30);
+    at(VQ_EVENT_POINTER_MOVED, 4 * 60 + 20, 2 * 60 + 20);
     VQ_SetKeyState(16, 0);
-    at(VQ_EVENT_POINTER_UP, 4 * 60 + 30, 2 * 60 + 30);
+    at(VQ_EVENT_POINTER_UP, 4 * 60 + 20, 2 * 60 + 20);
     EXPECT_EQ(stage->GetWallTileActorsInCell(4, 1, pieces), 1) << "locked to the row of the press";
     EXPECT_EQ(stage->GetWallTileActorsInCell(4, 2, pieces), 0);
 }
@@ -710,6 +746,56 @@ TEST_F(EditorPalettesTest, APressOnAnItemButtonDragsANewObjectThatThePanelTakesB
     StageObject* kept = stage->GetObjectOfKind(STAGE_OBJECT_MARKER, 0);
     EXPECT_TRUE(kept->IsVisible());
     EXPECT_STREQ(kept->id.Get(), "entry_point");
+}
+
+// A drop into the view gives the keys back to the view: the filter box typed into before the drag
+// (the pointer's cursor or the keyboard's may hold it) takes no Control+Z. Each placement is one
+// undo step, undone last placed first: the crate, then the exit marker, then the light.
+TEST_F(EditorPalettesTest, EachDropIsOneUndoStepAndGivesTheKeysBackToTheView) {
+    UIComp* filter = editor->GetComp("ObjectPaletteFilter");
+    ASSERT_NE(filter, nullptr);
+    struct Placing {
+        const char* palette;
+        const char* filter;
+        float x, y;
+        int cursor;  // the cursor that holds the filter box while the drag starts
+    } placings[] = {{"Add_LightPalette", "", 500, 300, 0},
+                    {"Add_MarkerPalette", "mission_exit", 300, 300, 1},
+                    {"Add_ActorPalette", "crate-wood", 400, 420, 0}};
+    std::vector<std::string> states = {StageText()};
+    for (const Placing& p : placings) {
+        Click(p.palette);
+        SetText("ObjectPaletteFilter", p.filter);
+        editor->OnUpdate(0);
+        ScreenManager::SetUIFocusForCursor(&ScreenManager::Data().cursors[p.cursor], filter);
+        ASSERT_EQ(ScreenManager::GetTypingEditbox(), filter) << p.palette;
+        float button[2];
+        ButtonCentre("ObjectPalette_0", button);
+        Pointer(VQ_EVENT_POINTER_DOWN, button[0], button[1]);
+        ASSERT_NE(editor->CurrentPalette()->GetLastCreatedObject(), nullptr) << p.palette;
+        Pointer(VQ_EVENT_POINTER_MOVED, 0.5f * (button[0] + p.x), 0.5f * (button[1] + p.y));
+        Pointer(VQ_EVENT_POINTER_MOVED, p.x, p.y);
+        Pointer(VQ_EVENT_POINTER_UP, p.x, p.y);
+        EXPECT_EQ(ScreenManager::GetTypingEditbox(), nullptr) << p.palette << ": the filter box kept the keys";
+        states.push_back(StageText());
+        EXPECT_NE(states.back(), states[states.size() - 2]) << p.palette << " placed nothing";
+    }
+    ASSERT_EQ(stage->GetNumberOfObjectsOfKind(STAGE_OBJECT_ACTOR), 1);
+    auto control_z = [&] {
+        VQ_SetKeyState(17, VQ_KEY_STATE_DOWN);
+        vq_event_t event;
+        VQ_InitEvent(&event, VQ_EVENT_KEY_DOWN);
+        event.small.i = 'Z';
+        editor->OnInput(&event);
+        VQ_SetKeyState(17, 0);
+    };
+    // A stage read back numbers its objects afresh: the states are compared without the numbers.
+    auto content = [](std::string text) { return std::regex_replace(text, std::regex(" ref_number=\"[0-9]+\""), ""); };
+    for (size_t undone = 1; undone < states.size(); ++undone) {
+        control_z();
+        EXPECT_EQ(content(StageText()), content(states[states.size() - 1 - undone])) << "Control+Z number " << undone;
+    }
+    EXPECT_EQ(stage->GetNumberOfObjectsOfKind(STAGE_OBJECT_ACTOR), 0);
 }
 
 }  // namespace

@@ -241,6 +241,34 @@ TEST_F(EffectEditorTest, EnteringLoadsThePreviewStageAndBuildsThePanelOnce) {
     EXPECT_EQ(effects->ui_set->GetNumberOfComps(), count);
 }
 
+// Every value box starts after its label and ends inside its column of the settings' grid (a
+// third of the aligner's width), the long labels' boxes narrower: none runs into the next column.
+TEST_F(EffectEditorTest, EveryValueBoxEndsInsideItsColumn) {
+    ClickOn(effects, "NewEffect");
+    effects->OnUpdate(1.0f / 60);
+    effects->OnUpdate(1.0f / 60);
+    ParticleEffectComponent* defaults = effects->DefaultComponent();
+    int long_labels = 0;
+    for (int i = 0; i < defaults->parameters.Count(); ++i) {
+        const std::string n = defaults->parameters[i]->name;
+        UIComp* value = effects->GetComp(("VALUE_" + n).c_str());
+        UIComp* group = effects->GetComp(("PARM_" + n).c_str());
+        if (!value || !group || !value->parent) continue;
+        UIComp* label = value->parent;
+        float column = 0, y = 0, label_x = 0, value_x = 0;
+        group->GetAbsolutePosition(&column, &y);
+        label->GetAbsolutePosition(&label_x, &y);
+        value->GetAbsolutePosition(&value_x, &y);
+        const float label_right = label_x + label->unscaled_width * label->GetAbsoluteScale();
+        const float value_right = value_x + value->unscaled_width * value->GetAbsoluteScale();
+        ASSERT_GT(label_right, label_x) << n << ": the label has no width";
+        EXPECT_GE(value_x, label_right) << n;
+        EXPECT_LE(value_right, column + 300.0f) << n << " runs into the next column";
+        long_labels += label->unscaled_width * label->GetAbsoluteScale() > 200.0f;
+    }
+    EXPECT_GE(long_labels, 1) << "no label long enough to test the fit";
+}
+
 TEST_F(EffectEditorTest, TypingTintsTheValueAndEnterAppliesIt) {
     ClickOn(effects, "NewEffect");
     ASSERT_NE(effects->Effect(), nullptr);

@@ -3,6 +3,8 @@
 // answer and its sound endings, select-none and cancel, the image test, and the bound on a scan.
 #include <gtest/gtest.h>
 
+#include <string.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -177,18 +179,30 @@ TEST_F(FilePickerTest, SelectNoneAnswersEmptyCancelFaderAndBackAnswerNothingAndN
     EXPECT_FALSE(picker->TakeSelection());
 }
 
-TEST_F(FilePickerTest, OnlyLowerCaseImageEndingsShowAPreview) {
-    Open("picker/images", "*.*", false, "SelectedValue", false);
+// The picture's panel shows for a picture only, the sound button for a sound only: a stage or a
+// model has neither.
+TEST_F(FilePickerTest, OnlyLowerCaseImageEndingsShowAPreviewAndOnlySoundsAPlayButton) {
+    const std::string mixed = FixturesPath() + "picker/mixed/";
+    std::filesystem::create_directories(mixed);
+    for (const char* name : {"hit.wav", "theme.ogg", "step.mp3", "loud.WAV", "hero.model", "yard.xml"})
+        std::ofstream(mixed + name) << "x";
+    std::filesystem::copy(FixturesPath() + "picker/images", mixed, std::filesystem::copy_options::recursive);
+    Open("picker/mixed", "*.*", false, "SelectedValue", false);
     struct Case {
         const char* part;
-        bool image;
-    };
-    for (const Case& c : {Case{"x.PNG", false}, Case{"y.png", true}, Case{"z.jpg", true}}) {
+        bool image, sound;
+    } cases[] = {{"x.PNG", false, false},    {"y.png", true, false},       {"z.jpg", true, false},
+                 {"hit.wav", false, true},   {"theme.ogg", false, true},   {"step.mp3", false, true},
+                 {"loud.WAV", false, false}, {"hero.model", false, false}, {"yard.xml", false, false}};
+    for (const Case& c : cases) {
         for (int i = 0; i < List()->LineCount(); ++i)
             if (strstr(List()->GetLine(i)->text, c.part)) List()->SelectLineByText(List()->GetLine(i)->text);
+        ASSERT_NE(strstr(List()->GetSelectedLine()->text, c.part), nullptr) << c.part;
         EXPECT_EQ(picker->IsImageSelected(), c.image) << c.part;
+        EXPECT_EQ(picker->IsSoundSelected(), c.sound) << c.part;
         picker->OnDraw(0);
         EXPECT_EQ(Comp(picker, "PreviewPanel")->visible, c.image) << c.part;
+        EXPECT_EQ(Comp(picker, "PlaySound")->visible, c.sound) << c.part;
     }
 }
 

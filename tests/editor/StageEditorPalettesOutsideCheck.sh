@@ -3,10 +3,11 @@
 # the editor's fixtures under base/stages/ci/) plays stages/ci/one-crate.xml from the main menu's
 # "Intro", and Alt+E opens the stage editor over it. On the tab "Add Objects" three palettes place
 # an object each by a drag from their first button into the view: the actor palette filtered to
-# "crate-wood", the light palette's POINT light and the marker palette's "entry_point". "Save"
-# (tab "Stage") writes the stage to the user's documents with one more crate, light and marker
-# than the fixture holds, each placed where the pointer let go; the stage tool reads it back to
-# the same bytes. Control+Z and "Save": the placed marker gone; Control+Y and "Save": back.
+# "crate-wood" (typed into its filter box, placed last), the light palette's POINT light and the
+# marker palette's "entry_point". Control+Z at once and "Save" (tab "Stage"): the crate alone is
+# gone, the filter box took no key. Control+Y and "Save" writes the stage to the user's documents
+# with one more crate, light and marker than the fixture holds, each placed where the pointer let
+# go; the stage tool reads it back to the same bytes.
 # Usage: $0 KVORN SOURCE_DIR VQSTAGE
 set -u
 kvorn="$1"
@@ -46,21 +47,21 @@ if [ "${4:-}" = "--drive" ]; then
     # The panel starts closed: its button (TogglePanel, 287 pixels right of its open place) opens
     # it in 0.4 s of the game's time.
     kvorn_game_sleep 1 && click 1147 360 && kvorn_game_sleep 1 || { kvorn_stop; exit 1; }
-    # Tab_AddStageObjects, Add_ActorPalette, the filter box (ui/editor/StageEditor.lua).
-    click 905 24 && click 935 100 && click 1110 172 && xdotool type --delay 100 "crate-wood" && sleep 1
+    # Tab_AddStageObjects; Add_LightPalette: its first template is the POINT light;
+    # Add_MarkerPalette: "entry_point" (ui/editor/StageEditor.lua).
+    click 905 24 && click 1031 100 && kvorn_game_sleep 1 && drag 935 240 500 300
+    click 1223 100 && kvorn_game_sleep 1 && drag 935 240 300 300
+    # Add_ActorPalette and its filter box: the crate is dragged right after the typing.
+    click 935 100 && click 1110 172 && xdotool type --delay 100 "crate-wood" && sleep 1
     # The type loads in the background while its button is drawn; the press loads it at once anyway.
     kvorn_game_sleep 2
     drag 935 240 400 420
-    # Add_LightPalette: its first template is the POINT light; Add_MarkerPalette: "entry_point".
-    click 1031 100 && kvorn_game_sleep 1 && drag 935 240 500 300
-    click 1223 100 && kvorn_game_sleep 1 && drag 935 240 300 300
-    # Tab_Stage, then Save.
-    save_to "$work/saved.xml" 1 || { kvorn_stop; exit 1; }
-    # Control+Z over the view takes the marker back out, Control+Y brings it again.
+    # Control+Z at once, the pointer resting over the view: the drop gave the keys back to the view,
+    # and the crate alone goes. Control+Y brings it again; Save (tab "Stage") after each.
     xdotool mousemove --window "$window" 500 500 && sleep 0.3 && xdotool key ctrl+z && kvorn_game_sleep 1 &&
-        save_to "$work/undone.xml" 2 || { kvorn_stop; exit 1; }
+        save_to "$work/undone.xml" 1 || { kvorn_stop; exit 1; }
     xdotool mousemove --window "$window" 500 500 && sleep 0.3 && xdotool key ctrl+y && kvorn_game_sleep 1 &&
-        save_to "$work/redone.xml" 3 || { kvorn_stop; exit 1; }
+        save_to "$work/saved.xml" 2 || { kvorn_stop; exit 1; }
     kvorn_stop
     exit 0
 fi
@@ -81,8 +82,9 @@ count() { grep -c "$1" "$work/saved.xml"; }
 [ "$(count 'type="POINT"')" -eq 2 ] || { echo "not two POINT lights"; status=1; }
 [ "$(count 'id="entry_point"')" -eq 2 ] || { echo "not two entry points"; status=1; }
 [ "$status" -eq 0 ] || cat "$work/saved.xml"
-[ "$(grep -c 'id="entry_point"' "$work/undone.xml")" -eq 1 ] || { echo "Control+Z left the placed marker"; status=1; }
-[ "$(grep -c 'id="entry_point"' "$work/redone.xml")" -eq 2 ] || { echo "Control+Y did not bring the marker back"; status=1; }
+[ "$(grep -c 'type="actors/crate-wood.xml"' "$work/undone.xml")" -eq 1 ] || { echo "Control+Z left the crate"; status=1; }
+[ "$(grep -c 'type="POINT"' "$work/undone.xml")" -eq 2 ] || { echo "Control+Z took the light"; status=1; }
+[ "$(grep -c 'id="entry_point"' "$work/undone.xml")" -eq 2 ] || { echo "Control+Z took the marker"; status=1; }
 log=$(find "$work/T" -name "*.log" | head -n 1)
 waiting="cannot be placed\|stage editor's .*palettes are not available yet"
 grep -q "$waiting" "$log" && { grep "$waiting" "$log"; status=1; }

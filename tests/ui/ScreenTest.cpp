@@ -782,6 +782,42 @@ TEST_F(ScreenTest, WhatCoversTheScreenCoversTheWholeWindowOfAnotherShape) {
     VQI_SetCurrentProgram(before);
 }
 
+// A 3D projection for the program's area lands in the letterboxed part of a window of another
+// shape: the area's corners and middle (at any clip w) go where the engine puts the UI's; without
+// scaling the projection is unchanged.
+TEST_F(ScreenTest, ALetterboxedProjectionPutsTheProgramsAreaWhereTheUIIs) {
+    vq_program_t program{};
+    program.width = program.reference_width = 1280;
+    program.height = program.reference_height = 720;
+    vq_program_t* before = VQI_GetCurrentProgram();
+    VQI_SetCurrentProgram(&program);
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    float out[16];
+    ScreenManager::LetterboxProjection(identity, out);
+    for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(out[i], identity[i]) << "unscaled, element " << i;
+    VQG_SetDisplaySource(LetterboxedDisplay);
+    ScreenManager::LetterboxProjection(identity, out);
+    struct Case {
+        float x, y, w;             // a point of the program's area (pixels) and its clip w
+        float window_x, window_y;  // where it lands in the 1024x768 window
+    } cases[] = {{0, 0, 1, 0, 96},
+                 {1280, 720, 1, 1024, 672},
+                 {640, 360, 1, 512, 384},
+                 {1280, 0, 2.5f, 1024, 96},
+                 {0, 720, 0.5f, 0, 672}};
+    for (const Case& c : cases) {
+        const float clip[4] = {(2 * c.x / 1280 - 1) * c.w, (1 - 2 * c.y / 720) * c.w, 0, c.w};
+        float r[4];
+        for (int row = 0; row < 4; ++row)
+            r[row] = out[row * 4] * clip[0] + out[row * 4 + 1] * clip[1] + out[row * 4 + 2] * clip[2] +
+                     out[row * 4 + 3] * clip[3];
+        EXPECT_NEAR((r[0] / r[3] + 1) / 2 * 1024, c.window_x, 1e-3) << c.x << "," << c.y;
+        EXPECT_NEAR((1 - r[1] / r[3]) / 2 * 768, c.window_y, 1e-3) << c.x << "," << c.y;
+    }
+    VQG_SetDisplaySource(nullptr);
+    VQI_SetCurrentProgram(before);
+}
+
 // A screen that leaves a dark blue at half alpha set when it has drawn.
 class TintingScreen : public RecordingScreen {
 public:

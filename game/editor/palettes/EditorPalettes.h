@@ -101,6 +101,9 @@ public:
     void DrawItem(Item& item, UIComp* button) override;
     // Whether the tags text holds "HIDE_IN_EDITOR" as a whole word.
     static bool IsHidden(const char* tags);
+    // The actor type a tileset's button pictures: the first output of its straight inner wall, or,
+    // in a tileset named by the patterns' tile ids, of its straight wall (null without one).
+    static ActorType* PreviewPiece(const char* tileset_id);
 };
 
 // One decal entry: the prototype decal (never in a stage) with the picture or the font it places.

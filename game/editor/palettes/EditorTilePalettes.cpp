@@ -30,19 +30,6 @@ void DrawClear() {
     PaletteSupport::ResetTextState();
 }
 
-// The wall preview's piece: the first output of the tileset's straight inner wall, or, in a tileset
-// named by the patterns' tile ids (every shipped one), of its straight wall. Drawing never moves the
-// gameplay generator, so the first row is shown rather than a random one.
-ActorType* PreviewPiece(const char* tileset_id) {
-    WallTileAssembler* assembler = WallTilesets::GetWallTileAssemblerByTilesetId(tileset_id);
-    const DMDatabase* database = assembler ? assembler->database : nullptr;
-    const DMArray* array = database ? database->GetArray("WALL_INNER_STRAIGHT") : nullptr;
-    if (database && !array) array = database->GetArray("wall_straight");
-    const DMNode* node = array && array->GetSize() > 0 ? array->GetNodeByIndex(0) : nullptr;
-    const char* output = node ? node->GetValue("output") : nullptr;
-    return output && output[0] ? ActorType::Get(output, 0) : nullptr;
-}
-
 }  // namespace
 
 // ---- Ground tiles ----
@@ -81,6 +68,17 @@ EditorWallTilePalette::EditorWallTilePalette() { SetName("WallTilePalette"); }
 
 bool EditorWallTilePalette::IsHidden(const char* tags) { return GroundTileType::HasTag(tags, "HIDE_IN_EDITOR"); }
 
+ActorType* EditorWallTilePalette::PreviewPiece(const char* tileset_id) {
+    // Drawing never moves the gameplay generator, so the first row is shown rather than a random one.
+    WallTileAssembler* assembler = WallTilesets::GetWallTileAssemblerByTilesetId(tileset_id);
+    const DMDatabase* database = assembler ? assembler->database : nullptr;
+    const DMArray* array = database ? database->GetArray("WALL_INNER_STRAIGHT") : nullptr;
+    if (database && !array) array = database->GetArray("wall_straight");
+    const DMNode* node = array && array->GetSize() > 0 ? array->GetNodeByIndex(0) : nullptr;
+    const char* output = node ? node->GetValue("output") : nullptr;
+    return output && output[0] ? ActorType::Get(output, 0) : nullptr;
+}
+
 void EditorWallTilePalette::LoadItems() {
     AppendItem(nullptr, EditorWallTile());
     vq_string_list_t* brushes = VQ_FileSystem_FindFiles("scripts/wall-tile-brushes/", "*.nut", 0);
@@ -113,7 +111,7 @@ void EditorWallTilePalette::DrawItem(Item& item, UIComp* button) {
     PaletteSupport::SetColour(1, 1, 1, 1);
     const EditorWallTile& tile = item.value;
     if (!tile.tileset_id.empty()) {
-        ActorType* piece = PreviewPiece(tile.tileset_id.c_str());
+        ActorType* piece = EditorWallTilePalette::PreviewPiece(tile.tileset_id.c_str());
         // The piece's type loads in the background, as the actors' do: its picture comes when it is ready.
         if (piece && piece->GetLoadState() == ActorType::NOT_LOADED) ActorType::LoadInBackground(piece->name.Get());
         if (piece && piece->IsReady()) PaletteSupport::DrawTypeIcon(piece, 0.7f * button->unscaled_width);

@@ -136,8 +136,11 @@ void ScreenFilePicker::OnUpdate(float dt) {
 }
 
 void ScreenFilePicker::OnDraw(float) {
-    DrawComps();
+    // Set before the drawing, so no frame shows them for the wrong line. Stages, models and
+    // pictures have nothing to play.
     ScreenManager::SetCompVisible(GetComp("PreviewPanel"), IsImageSelected());
+    ScreenManager::SetCompVisible(GetComp("PlaySound"), IsSoundSelected());
+    DrawComps();
     EditorSubScreen::ResetDrawState();
 }
 
@@ -231,6 +234,8 @@ bool ScreenFilePicker::OnScreenMessage(Screen*, const char* key, const char* val
 
 bool ScreenFilePicker::IsImageSelected() { return EndsWithAny(SelectedText(), {"png", "jpg", "tga", "bms"}); }
 
+bool ScreenFilePicker::IsSoundSelected() { return EndsWithAny(SelectedText(), {"wav", "mp3", "ogg"}); }
+
 void ScreenFilePicker::DrawPreview(UIComp* component) {
     if (!component || !IsImageSelected()) return;
     vq_bitmap_t* bitmap = VQ_Graphics_GetBitmap(SelectedText().c_str());
@@ -267,7 +272,7 @@ void ScreenFilePicker::PlayPreviewSound() {
     if (text.empty()) return;
     AudioManager::StopMusic(0.5f);
     if (preview_channel_ > 0) VQ_Audio_StopChannelWithFade(preview_channel_, 0.5f);
-    if (!EndsWithAny(text, {"wav", "mp3", "ogg"})) return;
+    if (!IsSoundSelected()) return;
     const std::string name = EditorSubScreen::StripSoundExtensions(text.c_str());
     vq_sound_t* sound = VQ_Audio_GetSound(name.c_str());
     if (name.find("music/") != std::string::npos)

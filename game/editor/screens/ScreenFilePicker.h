@@ -1,9 +1,10 @@
 #pragma once
 // ScreenFilePicker ("FilePicker", ui/editor/FilePicker.lua): the editor's chooser of a data file.
 // It lists the files of one or more folders (";"-separated) matching the wildcards, narrows the
-// list by the filter text as it is typed (spaces never stay), previews images and plays sounds,
-// and answers the screen below with the chosen name (every ".wav", ".mp3", ".ogg" removed) under
-// the request's key when it leaves, unless cancelled. The filter typed for a folder text comes back
+// list by the filter text as it is typed (spaces never stay), previews images and plays sounds (its
+// sound button shown only while a sound is selected), and answers the screen below with the chosen
+// name (every ".wav", ".mp3", ".ogg" removed) under the request's key when it leaves, unless
+// cancelled. The filter typed for a folder text comes back
 // the next time the picker opens on the same text. A scan takes at most kMaximumFiles names.
 // Opened by MirefallowCore::OpenFilePicker. Main thread only.
 #include <map>
@@ -36,6 +37,8 @@ public:
     // The selected line as the answer; false without a line, with an empty line or without a key.
     bool TakeSelection();
     bool IsImageSelected();
+    // The selected line names a sound ("Play sound" is shown for these only).
+    bool IsSoundSelected();
     void DrawPreview(UIComp* component);
     void PlayPreviewSound();
     void HandleDoubleClick(float x, float y);

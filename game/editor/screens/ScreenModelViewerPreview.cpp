@@ -181,7 +181,11 @@ void ScreenModelViewer::DrawPreview(UIComp* component) {
     float projection[16], view[16], world[16];
     BuildProjection(width, height, projection);
     Translation(-camera_position[0], -camera_position[1], -camera_position[2], view);
-    VQ_Graphics_PushProjectionTransform(projection);
+    // On a window of another shape the preview keeps to the letterboxed area, as its component does.
+    float shown[16];
+    ScreenManager::LetterboxProjection(projection, shown);
+    VQ_Graphics_PushProjectionTransform(shown);
+    VQ_Graphics_PushWorldTransform(nullptr);
     VQ_Graphics_PushViewTransform(view);
     // The component's place is in screen pixels; the projection's centre is the screen's centre
     // and the model stands in the plane the camera looks at from its distance: the point is taken
@@ -293,6 +297,7 @@ void ScreenModelViewer::DrawPreview(UIComp* component) {
     for (int i = 0; i < 3; ++i) light.color[i] = light_color[i] * (isfinite(intensity) ? intensity : 0);
     light.color[3] = light_color[3];
     VQ_Graphics_PopViewTransform();
+    VQ_Graphics_PopWorldTransform();
     VQ_Graphics_PopProjectionTransform();
 
     const vq_float2_t pointer = VQ_GetPointerPosition(0);

@@ -23,6 +23,7 @@
 #include "ui/ScreenManager.h"
 #include "ui/UISet.h"
 #include "ui/components/UIComp.h"
+#include "ui/components/UICompAligner.h"
 #include "ui/components/UICompCheckbox.h"
 #include "ui/components/UICompDropDownList.h"
 #include "ui/components/UICompListbox.h"
@@ -34,6 +35,8 @@ ScreenParticleEffectEditor* g_editor = nullptr;
 const char* const kPreviewStage = "stages/particle-stage.xml";
 const char* const kNewEffectName = "effects/new-untitled-effect.xml";
 const size_t kMaxParameterName = 511;
+// A setting's value box at its full size, against its label.
+const float kValueScale = 0.75f;
 
 enum {
     KEY_SHIFT = 16,
@@ -216,6 +219,7 @@ void ScreenParticleEffectEditor::OnDrawComp(UIComp* component) {
 }
 
 void ScreenParticleEffectEditor::OnUpdate(float dt) {
+    FitSettingValues();
     Stage* stage = Stage::Get();
     if (stage) {
         for (int i = 0; i < 3; ++i) stage->sound_listener[i] = spawn_point_[i];
@@ -321,8 +325,9 @@ void ScreenParticleEffectEditor::BuildSettingsPanel() {
             value = make("Editbox", Named("VALUE_", p->name), editbox_look, label);
         }
         if (!value) continue;
+        // Placed and sized to end inside its column by FitSettingValues.
         value->position[0] = 1.25f;
-        value->scale = 0.75f;
+        value->scale = kValueScale;
         if (p->kind == PARAMETER_BITMAPS || p->kind == PARAMETER_MODELS) {
             UIComp* add = make("Button", Named("AddVALUE_", p->name), button_look, value);
             if (add) {
@@ -331,6 +336,49 @@ void ScreenParticleEffectEditor::BuildSettingsPanel() {
                 add->scale = 0.75f;
             }
         }
+    }
+}
+
+void ScreenParticleEffectEditor::FitSettingValues() {
+    UIComp* aligner = GetComp("setting_aligner");
+    if (!aligner || aligner->kind != UICOMP_ALIGNER || !default_component_) return;
+    const UICompAligner* grid = static_cast<const UICompAligner*>(aligner);
+    const float column = grid->fixed_num_columns > 0 ? grid->area_width / (float)grid->fixed_num_columns : 0;
+    if (!(column > 0)) return;
+    const float gap = 8, narrowest = 0.6f;
+    const UIComp* checkbox_look = ScreenManager::FindTemplate("EditorCheckbox");
+    const UIComp* textbox_look = ScreenManager::FindTemplate("EditorTextbox");
+    const nArray<ParticleEffectParameter*>& parameters = default_component_->parameters;
+    for (int i = 0; i < parameters.Count(); ++i) {
+        UIComp* value = GetComp(Named("VALUE_", parameters[i]->name).c_str());
+        UIComp* label = value ? value->parent : nullptr;
+        if (!label || !(label->unscaled_width > 0) || !(value->unscaled_width > 0)) continue;
+        // Worked out from the looks' own scales each time, so a fit is never fitted again.
+        const UIComp* look = label->kind == UICOMP_CHECKBOX ? checkbox_look : textbox_look;
+        float label_scale = look && look->scale > 0 ? look->scale : 1.0f;
+        const float outer = label->parent ? label->parent->GetAbsoluteScale() : 1.0f;
+        float box_scale = kValueScale;
+        // In the column's units: the label, the gap, the box, and the gap before the next column.
+        float text = label->unscaled_width * label_scale * outer;
+        const float full = value->unscaled_width * kValueScale * label_scale * outer;
+        const float room = column - 2 * gap - text;
+        if (room < full) {
+            box_scale = kValueScale * fmaxf(room / full, narrowest);
+            // Still too long: the label is drawn smaller as well.
+            const float box = full * box_scale / kValueScale;
+            if (text + box > column - 2 * gap) {
+                const float shrink = (column - 2 * gap) / (text + box);
+                label_scale *= shrink;
+                text *= shrink;
+            }
+        }
+        if (label->scale != label_scale) {
+            label->scale = label_scale;
+            // Its width, which the box's place is a share of, follows the scale now.
+            label->RefreshLayout();
+        }
+        value->scale = box_scale;
+        value->position[0] = 1.0f + gap / fmaxf(text, 1.0f);
     }
 }
 

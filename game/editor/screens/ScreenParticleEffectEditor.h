@@ -33,6 +33,9 @@ public:
     bool OnScreenMessage(Screen* sender, const char* key, const char* value) override;
 
     void BuildSettingsPanel();
+    // Each setting's value box starts a gap after its label and ends a gap before the next column:
+    // narrower (down to 60 %) after a long label, and the label smaller when even that does not fit.
+    void FitSettingValues();
     void ShowComponentSettings();
     void ApplySettings();
     void RefreshComponentList();
