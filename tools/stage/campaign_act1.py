@@ -47,6 +47,7 @@ def gatehouse():
     m.decal_marks(10, MARKS)
     m.emitter("vent_steam", 24, 14, "effects/steam.xml", 0.8)
     m.sound("gate_hum", 10, 5, "sfx/ambient-loop", 240)
+    m.tell("hack", "gate_terminal", "The gate is open^The terminal unlocked it")
     return m
 
 
@@ -111,6 +112,7 @@ def freight_yard():
     m.extra_actors.append(("false_wall_1", "actors/wall-concrete-false.xml", 27, 15, 0, ""))
     m.extra_actors.append(("false_wall_2", "actors/wall-concrete-false.xml", 28, 15, 0, ""))
     m.extra_actors.append(("false_wall_3", "actors/wall-concrete-false.xml", 27, 16, 90, ""))
+    m.tell("taken", "red_keycard", "Red keycard taken^The red door to the last core opens for you")
     return m
 
 
@@ -195,6 +197,8 @@ def customs_house():
     m.sound("bilge_drain", 27, 16, "sfx/drain", 200, volume=0.4)
     m.sound("siren", 15, 2, "sfx/notification-bad", 400, looping=False, volume=1.0,
             extra='trigger_on_enter_radius="false"')
+    m.tell("taken", "blue_keycard", "Blue keycard taken^The blue door to the records hall opens for you")
+    m.tell("hack", "ledger_relay", "The archive's back door is open^The quay lies beyond")
     return m
 
 
@@ -270,6 +274,9 @@ def gate_tunnel():
                            'key_STRING_story_sequence="ACT1_TUNNEL_MOUTH"'))
     m.extra_actors.append(("swift_story", "actors/logic/story-player.xml", 30, 12, 0,
                            'key_STRING_story_sequence="ACT1_TUNNEL_SWIFT"'))
+    m.tell("hack", "bomb_1", "Bulkhead A is open")
+    m.tell("hack", "bomb_2", "Bulkhead B is open")
+    m.tell("hack", "bomb_3", "The blast gate is open^The tunnel mouth lies beyond")
     return m
 
 

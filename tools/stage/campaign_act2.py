@@ -105,6 +105,7 @@ def server_farm():
     m.sound("server_hum", 20, 4, "sfx/ambient-loop", 320)
     m.sound("siren", 20, 9, "sfx/notification-bad", 400, looping=False, volume=1.0,
             extra='trigger_on_enter_radius="false"')
+    m.tell("hack", "barrier_terminal", "The laser barrier is down^The east hall is open")
     return m
 
 
@@ -244,6 +245,7 @@ def tram_depot():
     m.emitter("workshop_dust", 16, 12, "effects/little-dust.xml", 0.9)
     m.sound("catenary_arc", 18, 4, "sfx/arc-loop", 260, volume=0.5)
     m.sound("depot_hum", 24, 12, "sfx/ambient-loop", 320)
+    m.tell("taken", "blue_keycard", "Blue keycard taken^The strongroom's blue door opens for you")
     return m
 
 
