@@ -54,7 +54,8 @@ def gatehouse():
 def freight_yard():
     """Act 1. Three data cores lie in the depot; the last behind a red door whose keycard soldiers
     guard. Two squad soldiers of the players' side come along. Auto turrets watch the open ground,
-    one of them switched sides by its console."""
+    one of them switched sides by its console. The keycard room's turret stands in its far corner,
+    not four steps from its door, and bay B has none: each killed a hero who had just come in."""
     plan = [
         "##############################",
         "#............#...............#",
@@ -68,11 +69,11 @@ def freight_yard():
         "#............########R########",
         "#..g......$..#...............#",
         "#.x.....H....#...C.......u...#",
-        "#....A.......#...............#",
+        "#............#...............#",
         "#.........K..#.........g.....#",
         "#..C.........#...............#",
-        "#...b....X...#H.......A......#",
-        "#............#..............j#",
+        "#...b....X...#H..............#",
+        "#A...........#..............j#",
         "##############################",
     ]
     legend = {
@@ -128,7 +129,8 @@ def customs_house():
     lies in the guard room), one in the archive; with both hacked a relay unlocks the archive's back
     door to the quay. Guards patrol; an observer in the lit corridor at the archive door raises the
     alarm and opens a hatch of reinforcements, while a breach in the archive wall is the dark way in.
-    One guard walks the guard room: a room behind a door is fought one soldier at a time."""
+    One guard walks the guard room: a room behind a door is fought one soldier at a time, and the
+    alarm's hatch sends its four one at a time."""
     plan = [
         "##############h###############",
         "#........#..........#.......y#",
@@ -172,7 +174,7 @@ def customs_house():
               + REF + 'siren="{ref:siren}"', 0),
         "h": ("actors/wall-hatch.xml", "alarm_hatch",
               'key_STRING_actor_to_spawn="actors/soldier.xml" key_BOOLEAN_start_automatically="false" '
-              'key_INTEGER_max_spawns_total="4" key_INTEGER_max_living_spawns="2"', 90),
+              'key_INTEGER_max_spawns_total="4" key_INTEGER_max_living_spawns="1"', 90),
         "w": ("actors/wall-broken-inner.xml", None, "", 0),
         "R": ("actors/wall-broken-inner.xml", None, "", "door_x"),
         "t": ("actors/table-round.xml", None, "", 0),
