@@ -5,11 +5,12 @@ from campaign_stage import CELL, Mission, ref_keys  # noqa: F401
 
 def clinic():
     """Act 2. Civilians hide in the clinic among kamikazes and drones; each rescued one runs to the
-    exit where the police car waits. The entry hall is quiet: the fighting starts past its doors."""
+    exit where the police car waits. The entry hall is quiet: the fighting starts past its doors.
+    The east ward holds one kamikaze, not two that reach the hero at its door together."""
     plan = [
         "##############################",
         "#............#...............#",
-        "#..E.........#..v.....z......#",
+        "#..E.........#..v............#",
         "#............#...............#",
         "#............D.......d.......#",
         "#............#...............#",
