@@ -176,10 +176,10 @@ nightly: configure
 # player with a player's means (AUTO_TESTING_HUMAN_PARITY), SEEDS seeds (default 5), three runs side
 # by side; prints wins, median seconds to win, each loss's death and its cause, health lost a minute.
 # MISSIONS=act1 plays act 1 alone; BALANCE_MIN_WINS=2 (in the environment) fails when a mission is won
-# fewer times. A seed repeats each mission's play whatever the machine's load. Act 1's seeds 1-3 now
-# win every mission at least twice, but the act-1 form is not part of `make ci` yet: its cost within
-# the CI budget (scripts/ci-budget.sh --ci) has not been measured, and a stuck run plays out its
-# ten-minute limit.
+# fewer times. A seed repeats each mission's play whatever the machine's load. Its act-1 form, seeds
+# 1-3, runs in `make ci` with the plain checks (the CTest BalanceActOne, labels plain and autotest):
+# it fails when a mission of act 1 is won fewer than twice, and each level has a bound on its wall
+# seconds (BALANCE_LEVEL_WALL), so a stuck level cannot eat the check's ten minutes.
 SEEDS    ?= 5
 MISSIONS ?= campaign
 balance: configure

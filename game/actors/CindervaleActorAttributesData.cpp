@@ -65,6 +65,20 @@ public:
         return v;
     }
 
+    // A delay before an enemy acts, in seconds: above 0 and at most a minute. Zero fires at once
+    // and a huge one never, neither of which data means: the default with a report.
+    float Delay(const char* key, float fallback) const {
+        const char* text = Text(key);
+        if (!text) return fallback;
+        float v = Float(key, fallback);
+        if (!(v > 0.0f) || v > 60.0f) {
+            VQ_Popup(1, "Actor type '%s': CUSTOM_DATA %s '%s' is not a time above 0 and at most 60 s. Using %g.", type_,
+                     key, text, (double)fallback);
+            return fallback;
+        }
+        return v;
+    }
+
     int32_t Int(const char* key, int32_t fallback) const {
         const char* text = Text(key);
         if (!text) return fallback;
@@ -241,11 +255,11 @@ void ReadActorAttributes(CindervaleActorAttributesData* d, const DMNode* node, c
     d->reload_time_multiplier = r.Float("reload_time_multiplier", 1.0f);
     d->shot_interval_multiplier = r.Float("shot_interval_multiplier", 1.0f);
     d->bullet_mass_multiplier = r.Float("bullet_mass_multiplier", 1.0f);
-    d->reaction_delay = r.Float("reaction_delay", 0.05f);
-    d->reaction_time = r.Float("reaction_time", 0.2f);
+    d->reaction_delay = r.Delay("reaction_delay", 0.05f);
+    d->reaction_time = r.Delay("reaction_time", 0.2f);
     d->max_tesla_attack_targets = r.Int("max_tesla_attack_targets", 0);
     d->tesla_attack_radius = r.Float("tesla_attack_radius", 140.0f);
-    d->aiming_time = r.Float("aiming_time", 0.15f);
+    d->aiming_time = r.Delay("aiming_time", 0.15f);
     d->regeneration_speed = r.Float("regeneration_speed", 0.0f);
     d->grenade_disorientation_time = r.Float("grenade_disorientation_time", 0.0f);
     d->melee_damage = r.Float("melee_damage", 0.0f);

@@ -36,6 +36,8 @@ struct RunState {
     bool hero_died = false;
     float death_second = 0.0f;
     std::string death_source;
+    // Wall seconds a level may take before it ends as lost (--autotest-level-wall; 0: no bound).
+    double level_wall_limit = 0.0;
 };
 
 RunState& State() {
@@ -101,6 +103,20 @@ bool Configure(const char* arguments, bool autoTestingMode) {
         Refuse("--autotest-missions needs the product feature AUTO_TESTING_MODE; nothing is played.");
         return false;
     }
+    // A level the automatic player cannot finish (stuck on a wall, say) plays out its game-time
+    // limit, which takes many wall minutes on a slow machine: a bounded run ends it sooner.
+    double wallLimit = 0.0;
+    std::string wall;
+    if (FindOption(arguments, "--autotest-level-wall", &wall)) {
+        char* end = nullptr;
+        double seconds = strtod(wall.c_str(), &end);
+        if (wall.empty() || *end || !std::isfinite(seconds) || seconds < 1.0 || seconds > 86400.0) {
+            Refuse(("--autotest-level-wall takes wall seconds from 1 to 86400, not '" + wall + "'; nothing is played.")
+                       .c_str());
+            return false;
+        }
+        wallLimit = seconds;
+    }
     std::vector<std::string> stages;
     if (list == "all") {
         CatalogueStages(&stages);
@@ -119,6 +135,8 @@ bool Configure(const char* arguments, bool autoTestingMode) {
         return false;
     }
     Begin(stages);
+    State().level_wall_limit = wallLimit;
+    if (wallLimit > 0.0) VQ_Log(0, "AUTOTEST each level ends after %.0f wall seconds.", wallLimit);
     return true;
 }
 
@@ -178,6 +196,14 @@ void MissionStarted(const char* stage, const char* difficulty) {
 }
 
 bool IsMissionRunning() { return State().running; }
+
+double LevelWallLimit() { return State().level_wall_limit; }
+
+bool LevelWallTimeSpent() {
+    const RunState& s = State();
+    if (!s.running || !(s.level_wall_limit > 0.0)) return false;
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - s.started).count() > s.level_wall_limit;
+}
 
 void SetEndReason(const char* reason) {
     RunState& s = State();

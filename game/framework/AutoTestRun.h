@@ -12,6 +12,8 @@ namespace AutoTestRun {
 // catalogue's "MAIN" and "SECRETS" arrays in catalogue order, else stage paths joined by ",".
 // Without the option nothing happens (true). With it but without AUTO_TESTING_MODE, or with an
 // empty list, it reports, sets exit status 2, signals the shutdown and answers false.
+// "--autotest-level-wall SECONDS" (1 to 86400) bounds each level's wall time (LevelWallTimeSpent);
+// another value is refused the same way.
 bool Configure(const char* arguments, bool autoTestingMode);
 // Sets the run up directly (tests): the stages in order.
 void Begin(const std::vector<std::string>& stages);
@@ -34,6 +36,11 @@ void SeedLevel(const char* stage);
 void MissionStarted(const char* stage, const char* difficulty);
 // Whether a started mission is waiting for its level end.
 bool IsMissionRunning();
+// Whether the running mission has taken the run's wall seconds a level (none without the bound):
+// the level then ends as lost, "wall time limit".
+bool LevelWallTimeSpent();
+// The run's bound on a level's wall seconds, 0 without one.
+double LevelWallLimit();
 
 // The reason of the coming level end, when the game knows it before the result shows ("time
 // limit", "gave up", "died", "exit", "skipped"); the first one given counts.

@@ -248,8 +248,9 @@ void CindervaleGame::Update(Stage* stage, float seconds) {
     if (game_mode == 2 && AIPlayerManager::IsEnabled()) {
         // A listed run's missions take minutes: the run gives each level longer.
         float limit = AutoTestRun::IsActive() ? AutoTestRun::LevelTimeLimit() : auto_test_variant ? 180.0f : 120.0f;
-        if (level_run_timer > limit || auto_test_end_request) {
-            AutoTestRun::SetEndReason(auto_test_end_request ? "gave up" : "time limit");
+        const bool wallSpent = AutoTestRun::LevelWallTimeSpent();
+        if (level_run_timer > limit || auto_test_end_request || wallSpent) {
+            AutoTestRun::SetEndReason(auto_test_end_request ? "gave up" : wallSpent ? "wall time limit" : "time limit");
             AllPlayersDied();
         }
     }

@@ -19,6 +19,7 @@
 #include "core/Log.h"
 #include "framework/CindervaleGame.h"
 #include "framework/GameRulesCalls.h"
+#include "framework/GameScriptFunctions.h"
 #include "framework/MirefallowCore.h"
 #include "framework/MissionDetails.h"
 #include "player/AbilityDefinition.h"
@@ -59,7 +60,6 @@ const char* const kSounds[] = {
     "sfx/stun-pulse-charge",    "sfx/stun_pulse",          "sfx/emp_pulse",           "sfx/drain",  "sfx/spawn_loot",
     "sfx/weapons/shock_hit_01", "sfx/counter_done_record", "sfx/counter_done_normal", "sfx/counter"};
 
-std::atomic<bool> s_scriptFunctionsReported{false};
 std::atomic<bool> s_aisReported{false};
 std::atomic<bool> s_assetGroupsReported{false};
 
@@ -83,11 +83,7 @@ std::vector<const char*> CindervaleMirefallowListener::GetSoundNames() {
     return std::vector<const char*>(std::begin(kSounds), std::end(kSounds));
 }
 
-void CindervaleMirefallowListener::RegisterScriptFunctions() {
-    ReportOnce(&s_scriptFunctionsReported,
-               "CindervaleMirefallowListener: the Game_CV_ script functions come with the game's script bridges; "
-               "none is registered yet.");
-}
+void CindervaleMirefallowListener::RegisterScriptFunctions() { RegisterGameScriptFunctions(); }
 
 namespace {
 

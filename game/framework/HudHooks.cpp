@@ -68,6 +68,10 @@ void DrawUseTip(StageObject* marker, CindervalePlayer* player) {
     if (auto slot = VQ_HUD_HOOK(DrawUseTip)) slot(marker, player);
 }
 
+void SetProgressBar(const char* title, const char* subtitle, float value) {
+    if (auto slot = VQ_HUD_HOOK(SetProgressBar)) slot(title, subtitle, value);
+}
+
 }  // namespace HudHooks
 
 #undef VQ_HUD_HOOK

@@ -30,6 +30,8 @@ struct HudHooksTable {
     // The interaction tips: an actor's tip for that player, and the bouncing "use" tip at an exit.
     void (*UpdateActorTip)(Actor* actor, CindervalePlayer* player);
     void (*DrawUseTip)(StageObject* marker, CindervalePlayer* player);
+    // The script progress bar: its title, subtitle and value, shown at once.
+    void (*SetProgressBar)(const char* title, const char* subtitle, float value);
 };
 
 namespace HudHooks {
@@ -55,4 +57,5 @@ void LoadInventoryIcons();
 void DrawInventory(LevelInventory* inventory, UIComp* component, float alpha);
 void UpdateActorTip(Actor* actor, CindervalePlayer* player);
 void DrawUseTip(StageObject* marker, CindervalePlayer* player);
+void SetProgressBar(const char* title, const char* subtitle, float value);
 }  // namespace HudHooks

@@ -230,12 +230,9 @@ void SetupMissionTargets(Stage* stage) {
     start->entry_point = run.chosen_entry_point;
 
     MissionFeed::Clear();
-    if (KvornGame::FindMapForStage(mission.mission_id.c_str()) == "SECRETS") {
+    // The level's name is the opening banner's (the level title): the feed does not repeat it.
+    if (KvornGame::FindMapForStage(mission.mission_id.c_str()) == "SECRETS")
         MissionFeed::Add(MissionFeed::GOOD, "Entering Secret Area", false, 1.5f);
-    } else {
-        MissionFeed::Add(MissionFeed::NEUTRAL, mission.name.c_str(), false, 1.0f);
-        MissionFeed::ExtendNewest(1.5f);
-    }
     VQ_Log(
         0,
         "Mission '%s' targets: %d enemies, %d to rescue, %d to hack, %d to defuse, %d to eliminate, %d entry points, "

@@ -176,6 +176,9 @@ public:
     int32_t hud_mode = 4;
     int32_t pending_stat_points[2] = {0, 0};
     ActorHandle second_actor;
+    // Seconds the HUD points out a control: the reload (HINT_RELOAD) and the ability (HINT_ABILITY)
+    // one, set by a stage script near the place that needs it.
+    enum { HINT_RELOAD = 0, HINT_ABILITY = 1 };
     float hud_timers[3] = {0.0f, 0.0f, 0.0f};
     // The power factor ApplyWeapon gave the current weapon.
     float weapon_power = 1.0f;

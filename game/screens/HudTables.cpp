@@ -21,7 +21,7 @@ const HudHooksTable kHudHooksTable = {
     GameHUD::DrawIndicatorRing,   GameHUD::DrawActorOverlay,
     GameHUD::DrawCustomComponent, LoadLevelInventoryIcons,
     DrawLevelInventory,           InteractionTips::UpdateActorTip,
-    InteractionTips::DrawUseTip,
+    InteractionTips::DrawUseTip,  GameHUD::SetProgressBar,
 };
 
 }  // namespace

@@ -267,6 +267,7 @@ void Stage::Free() {
     if (particleSubsystem && particleSubsystem->stage_freed) particleSubsystem->stage_freed(this);
     active = false;
     started = false;
+    music_pending = false;
     // Lights deleted below ask for relighting; the grid is already gone.
     freeing_ = true;
     if (!editor_open) play_test = false;

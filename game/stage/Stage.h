@@ -172,6 +172,9 @@ public:
     void PostUpdate(float time);
     void UpdateScriptableSurfaces(float time);
     void StartGame();
+    // Plays the stage's music_track: a track of the playlist, another sound, the playlist at random
+    // ("") or none ("!NONE").
+    void StartMusic();
     void SetPaused(bool paused);
     void RequestStageEditorMode(int32_t mode);
     // Every actor's AI hears that the stage is loaded (after a load, or a rebuild from text).
@@ -340,6 +343,8 @@ public:
     nString file_name;
     nString name;
     nString music_track;
+    // Set by StartGame: the stage's music (music_track) starts with the next Update (StartMusic).
+    bool music_pending = false;
     nString script_file;
     float sound_listener[3];
     StageScript stage_script;

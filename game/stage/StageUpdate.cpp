@@ -51,6 +51,10 @@ float Stage::GetReferenceWidth() {
 
 void Stage::Update(float frameTime) {
     if (!EngineSettings::GetBool("enabled_update") || !active) return;
+    if (music_pending) {
+        music_pending = false;
+        StartMusic();
+    }
     float t = EngineSettings::GetBool("paused") ? 0.0001f : frameTime;
     if (!(t >= 0.0f)) t = 0.0f;
     t *= time_scale;
@@ -331,9 +335,7 @@ void Stage::PoseActors() {
     }
 }
 
-void Stage::StartGame() {
-    // Particles and gore draw from their own generator, seeded once per play from the gameplay one.
-    World_SeedVisualRandom((uint32_t)rand());
+void Stage::StartMusic() {
     if (!music_track.IsEmpty() && !(music_track == "!NONE")) {
         // A track of the playlist plays as the playlist plays it: the "Playing next" line and the
         // caption; one the player banned gives way to a random one. Any other sound plays as it is;
@@ -358,6 +360,14 @@ void Stage::StartGame() {
     } else {
         MusicPlaylist::Get().PlayRandomTrack();
     }
+}
+
+void Stage::StartGame() {
+    // Particles and gore draw from their own generator, seeded once per play from the gameplay one.
+    World_SeedVisualRandom((uint32_t)rand());
+    // The music starts with the first update, once the stage is on the screen: its caption is not
+    // lost behind the loading screen.
+    music_pending = true;
     PoseActors();
     StageCombinedModels* combined = GetCombinedModels();
     for (int i = 0; i < GetNumberOfActors(); ++i) {

@@ -31,7 +31,7 @@ const char* HostUsage() {
            "             [--renderer vulkan|null] [--unattended] [--uncapped] [--probe FILE] [--seed S]\n"
            "             [--fixed-step] [--frame-report [SECONDS]] [--touch-from-mouse] [--no-controllers] [--play]\n"
            "             [--features A,B] [--launch-uri URI] [--no-mods-on-start] [--developer]\n"
-           "             [--autotest-missions all|STAGE,STAGE]\n"
+           "             [--autotest-missions all|STAGE,STAGE] [--autotest-level-wall SECONDS]\n"
            "           plays Kvorn on the data folder's game in a window, until it is closed or N frames ran\n"
            "  --frames N        run N frames (N >= 1), then shut down; a frame the renderer leaves\n"
            "                    undrawn because the picture has not changed counts as one\n"
@@ -61,6 +61,8 @@ const char* HostUsage() {
            "  --autotest-missions LIST  with the feature AUTO_TESTING_MODE the automatic player plays\n"
            "                    these missions (\"all\": every mission of kvorn/missions.xml) and exits\n"
            "                    0 when it won them all, 1 otherwise\n"
+           "  --autotest-level-wall SECONDS  with --autotest-missions, a level not ended after SECONDS\n"
+           "                    wall seconds (1 to 86400) ends as lost\n"
            "  --developer       developer mode for this run (the console, the System tab's cheat buttons):\n"
            "                    the shipped data/prog.xml leaves it off\n"
            "Exit status: 0 after a normal run, 1 when the game could not run (or an automatic test lost),\n"
@@ -69,8 +71,8 @@ const char* HostUsage() {
 
 // Options the engine reads from its start-argument text.
 static bool is_engine_option(const char* arg, bool* takes_value) {
-    *takes_value =
-        strcmp(arg, "--features") == 0 || strcmp(arg, "--launch-uri") == 0 || strcmp(arg, "--autotest-missions") == 0;
+    *takes_value = strcmp(arg, "--features") == 0 || strcmp(arg, "--launch-uri") == 0 ||
+                   strcmp(arg, "--autotest-missions") == 0 || strcmp(arg, "--autotest-level-wall") == 0;
     return *takes_value || strcmp(arg, "--no-mods-on-start") == 0 || strcmp(arg, "--developer") == 0;
 }
 

@@ -88,8 +88,37 @@ TEST_F(ActorAttributesTest, KeysAreReadByTheirKinds) {
     EXPECT_EQ(d->weapons[0], WeaponType::Get("weapons/pistol.xml"));
     EXPECT_EQ(d->weapons[1], nullptr);
     EXPECT_FLOAT_EQ(d->reaction_time, 0.5f);
-    EXPECT_FLOAT_EQ(d->aiming_time, 0.0f);
+    EXPECT_FLOAT_EQ(d->aiming_time, 0.15f);       // reads 0: no delay, the default
     EXPECT_FLOAT_EQ(d->custom_z_velocity, 0.0f);  // not finite: the default
+}
+
+// An enemy's delays before it acts: a time above 0 and at most a minute; zero (firing at once), a
+// huge one (never firing), a negative or a non-finite one takes the default with one report.
+TEST_F(ActorAttributesTest, ReactionTimesOutsideTheirRangeTakeTheDefaults) {
+    const struct {
+        const char* value;
+        float reaction_time, reaction_delay, aiming_time;
+        int reports;  // of the three keys together, one each
+    } rows[] = {
+        {"0.3", 0.3f, 0.3f, 0.3f, 0},    {"60", 60.0f, 60.0f, 60.0f, 0}, {"0", 0.2f, 0.05f, 0.15f, 3},
+        {"1e9", 0.2f, 0.05f, 0.15f, 3},  {"-1", 0.2f, 0.05f, 0.15f, 3},  {"nan", 0.2f, 0.05f, 0.15f, 3},
+        {"60.5", 0.2f, 0.05f, 0.15f, 3},
+    };
+    int n = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.value);
+        LogCapture log;
+        const std::string v = row.value;
+        const std::string data = "reaction_time=\"" + v + "\" reaction_delay=\"" + v + "\" aiming_time=\"" + v + "\"";
+        CindervaleActorAttributesData* d = TypeWith("actors/delays-" + std::to_string(n++) + ".xml", data.c_str());
+        ASSERT_NE(d, nullptr);
+        EXPECT_FLOAT_EQ(d->reaction_time, row.reaction_time);
+        EXPECT_FLOAT_EQ(d->reaction_delay, row.reaction_delay);
+        EXPECT_FLOAT_EQ(d->aiming_time, row.aiming_time);
+        EXPECT_EQ(log.Count("is not a time above 0 and at most 60 s") + log.Count("is not a finite number"),
+                  row.reports)
+            << log.All();
+    }
 }
 
 TEST_F(ActorAttributesTest, EnumerationWordsOutsideTheirLists) {

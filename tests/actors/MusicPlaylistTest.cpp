@@ -74,6 +74,12 @@ int32_t Medals() { return g_medals; }
 
 class MusicPlaylistTest : public ActorWorld {
 protected:
+    // The game's start of a stage and its first update, when the stage is on the screen.
+    void StartAndShow() {
+        stage->StartGame();
+        stage->active = true;
+        stage->Update(1.0f / 60.0f);
+    }
     void SetUp() override {
         ActorWorld::SetUp();
         s_music = &record;
@@ -399,21 +405,26 @@ TEST_F(MusicPlaylistTest, AStagesOwnTrackOfThePlaylistPlaysWithItsCaption) {
     ASSERT_TRUE(stage->Init(4, 4, 60));
     stage->music_track.Set("music/in-game/Rain_and_Neon");
     const int before = CountLogLines("Playing next 'music/in-game/Rain_and_Neon'");
+    // Not while the stage loads: with its first update, once it is on the screen.
     stage->StartGame();
+    EXPECT_EQ(CountLogLines("Playing next 'music/in-game/Rain_and_Neon'"), before);
+    EXPECT_TRUE(record.started.empty());
+    stage->active = true;
+    stage->Update(1.0f / 60.0f);
     EXPECT_EQ(CountLogLines("Playing next 'music/in-game/Rain_and_Neon'"), before + 1);
     EXPECT_EQ(playlist.GetCaption(), "Rain and Neon");
     ASSERT_EQ(record.started.size(), 1u);
     EXPECT_EQ(record.started[0].first, "music/in-game/Rain_and_Neon");
     // Banned in the music player: another track plays.
     playlist.SetTrackEnabled(playlist.FindTrack("music/in-game/Rain_and_Neon"), false);
-    stage->StartGame();
+    StartAndShow();
     ASSERT_EQ(record.started.size(), 2u);
     EXPECT_EQ(record.started[1].first, "music/in-game/Night_Drive");
     // Unknown: one report, the playlist plays.
     const int reports = CountLogLines("The stage's music track 'music/none/Missing' is not in the data");
     stage->music_track.Set("music/none/Missing");
-    stage->StartGame();
-    stage->StartGame();
+    StartAndShow();
+    StartAndShow();
     EXPECT_EQ(playlist.GetCaption(), "Night Drive");
     EXPECT_LE(CountLogLines("The stage's music track 'music/none/Missing' is not in the data"), reports + 1);
     EXPECT_GE(CountLogLines("The stage's music track 'music/none/Missing' is not in the data"), 1);
@@ -426,13 +437,13 @@ TEST_F(MusicPlaylistTest, AStageWithoutItsOwnTrackStartsARandomOne) {
     api.graphics = saved ? saved->graphics : nullptr;
     ASSERT_TRUE(stage->Init(4, 4, 60));
     stage->music_track.Set("");
-    stage->StartGame();
+    StartAndShow();
     EXPECT_EQ(record.started.size(), 1u);
     EXPECT_FALSE(playlist.GetCaption().IsEmpty());
     // "!NONE" silences the stage instead.
     record.stops.clear();
     stage->music_track.Set("!NONE");
-    stage->StartGame();
+    StartAndShow();
     EXPECT_EQ(record.stops, std::vector<float>{2.0f});
     EXPECT_EQ(record.started.size(), 1u);
 }

@@ -309,4 +309,27 @@ TEST_F(AutoPlayersTest, TheOptionWithoutTheTestingModeIsRefused) {
     EXPECT_STREQ(AutoTestRun::NextMission(), "stages/a.xml");
 }
 
+// The bound on a level's wall seconds: read from the run's options, none without them; a value that
+// is no such bound refuses the run (exit status 2) instead of playing unbounded.
+TEST_F(AutoPlayersTest, TheLevelWallBoundIsReadAndBadValuesAreRefused) {
+    ASSERT_TRUE(AutoTestRun::Configure("--autotest-missions stages/a.xml", true));
+    EXPECT_EQ(AutoTestRun::LevelWallLimit(), 0.0);
+    AutoTestRun::MissionStarted("stages/a.xml", "DIFFICULTY_0");
+    EXPECT_FALSE(AutoTestRun::LevelWallTimeSpent()) << "without the bound a level is never spent";
+    AutoTestRun::Reset();
+    ASSERT_TRUE(AutoTestRun::Configure("--autotest-missions stages/a.xml --autotest-level-wall 90", true));
+    EXPECT_EQ(AutoTestRun::LevelWallLimit(), 90.0);
+    AutoTestRun::MissionStarted("stages/a.xml", "DIFFICULTY_0");
+    EXPECT_FALSE(AutoTestRun::LevelWallTimeSpent()) << "a level just started";
+    AutoTestRun::Reset();
+    for (const char* value : {"", "0", "-5", "x", "nan", "1e30", "12s", "inf"}) {
+        LogCapture log;
+        std::string arguments = std::string("--autotest-missions stages/a.xml --autotest-level-wall ") + value;
+        EXPECT_FALSE(AutoTestRun::Configure(arguments.c_str(), true)) << value;
+        EXPECT_EQ(VQ_GetExitStatus(), 2) << value;
+        EXPECT_FALSE(AutoTestRun::IsActive()) << value;
+        VQ_SetExitStatus(0);
+    }
+}
+
 }  // namespace

@@ -118,6 +118,10 @@ TEST(HostCommandLine, EngineOptionsPassWithTheirValues) {
     ASSERT_TRUE(Parse({"--no-mods-on-start", "--features", "A,B", "--launch-uri", "kvorn://x"}, &options))
         << options.error;
     EXPECT_EQ(options.arguments, "--no-mods-on-start --features A,B --launch-uri kvorn://x");
+    HostOptions run;
+    ASSERT_TRUE(Parse({"--autotest-missions", "all", "--autotest-level-wall", "90"}, &run)) << run.error;
+    EXPECT_EQ(run.arguments, "--autotest-missions all --autotest-level-wall 90");
+    EXPECT_NE(std::string(HostUsage()).find("--autotest-level-wall SECONDS"), std::string::npos);
 }
 
 // Developer mode comes from the command line (the shipped settings leave it off): the switch goes to

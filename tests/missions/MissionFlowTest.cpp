@@ -169,6 +169,17 @@ TEST_F(MissionFlowTest, TheStartCameraSetsTheOpeningAndTheIntro) {
     EXPECT_EQ(Run().start_camera_time, 0);
 }
 
+// The level's name shows once at the start, on the opening banner: the feed starts empty on a
+// main mission and with the secret area's line on a secret one.
+TEST_F(MissionFlowTest, TheFeedDoesNotRepeatTheLevelsName) {
+    LoadMission("MAIN", "stages/sample/m1-drill.xml");
+    ASSERT_FALSE(Mission().name.empty());
+    MissionFeed::Add(MissionFeed::NEUTRAL, "left from before", false, 0.0f);
+    MissionLogic::SetupMissionTargets(GetStage());
+    EXPECT_EQ(FeedCount(Mission().name.c_str()), 0);
+    EXPECT_TRUE(MissionFeed::Entries().empty());
+}
+
 TEST_F(MissionFlowTest, TargetsAreCountedFromTheirKeyValues) {
     Spawn("civilian", 100, 100, "can_be_rescued");
     Spawn("prop", 200, 100, "is_mission_hack_target");

@@ -14,6 +14,7 @@ void NoComponent(UIComp*) {}
 void NoInventory(LevelInventory*, UIComp*, float) {}
 void NoTip(Actor*, CindervalePlayer*) {}
 void NoUseTip(StageObject*, CindervalePlayer*) {}
+void NoProgressBar(const char*, const char*, float) {}
 
 class HudHooksDoubleEnvironment : public ::testing::Environment {
 public:
@@ -32,7 +33,7 @@ HudHooksTable& Table() {
     using namespace hud_hooks_double;
     static HudHooksTable table = {
         Nothing,      NoText,       Nothing,      NoIndex,     NoStep,  NoIndex,     Nothing, Nothing,  Nothing,
-        NoActorIndex, NoActorEvent, NoActorEvent, NoComponent, Nothing, NoInventory, NoTip,   NoUseTip,
+        NoActorIndex, NoActorEvent, NoActorEvent, NoComponent, Nothing, NoInventory, NoTip,   NoUseTip, NoProgressBar,
     };
     return table;
 }

@@ -72,10 +72,11 @@ void NoComponent(UIComp*) {}
 void NoInventory(LevelInventory*, UIComp*, float) {}
 void NoTip(Actor*, CindervalePlayer*) {}
 void NoUseTip(StageObject*, CindervalePlayer*) {}
+void NoProgressBar(const char*, const char*, float) {}
 
 const HudHooksTable kHeadlessHud = {
     Nothing,      NoText,       Nothing,      NoIndex,     NoStep,  NoIndex,     Nothing, Nothing,  Nothing,
-    NoActorIndex, NoActorEvent, NoActorEvent, NoComponent, Nothing, NoInventory, NoTip,   NoUseTip,
+    NoActorIndex, NoActorEvent, NoActorEvent, NoComponent, Nothing, NoInventory, NoTip,   NoUseTip, NoProgressBar,
 };
 
 }  // namespace

@@ -47,13 +47,15 @@ def gatehouse():
     m.decal_marks(10, MARKS)
     m.emitter("vent_steam", 24, 14, "effects/steam.xml", 0.8)
     m.sound("gate_hum", 10, 5, "sfx/ambient-loop", 240)
+    m.tell("hack", "gate_terminal", "The gate is open^The terminal unlocked it")
     return m
 
 
 def freight_yard():
     """Act 1. Three data cores lie in the depot; the last behind a red door whose keycard soldiers
     guard. Two squad soldiers of the players' side come along. Auto turrets watch the open ground,
-    one of them switched sides by its console."""
+    one of them switched sides by its console. The keycard room's turret stands in its far corner,
+    not four steps from its door, and bay B has none: each killed a hero who had just come in."""
     plan = [
         "##############################",
         "#............#...............#",
@@ -67,11 +69,11 @@ def freight_yard():
         "#............########R########",
         "#..g......$..#...............#",
         "#.x.....H....#...C.......u...#",
-        "#....A.......#...............#",
+        "#............#...............#",
         "#.........K..#.........g.....#",
         "#..C.........#...............#",
-        "#...b....X...#H.......A......#",
-        "#............#..............j#",
+        "#...b....X...#H..............#",
+        "#A...........#..............j#",
         "##############################",
     ]
     legend = {
@@ -111,6 +113,7 @@ def freight_yard():
     m.extra_actors.append(("false_wall_1", "actors/wall-concrete-false.xml", 27, 15, 0, ""))
     m.extra_actors.append(("false_wall_2", "actors/wall-concrete-false.xml", 28, 15, 0, ""))
     m.extra_actors.append(("false_wall_3", "actors/wall-concrete-false.xml", 27, 16, 90, ""))
+    m.tell("taken", "red_keycard", "Red keycard taken^The red door to the last core opens for you")
     return m
 
 
@@ -126,7 +129,8 @@ def customs_house():
     lies in the guard room), one in the archive; with both hacked a relay unlocks the archive's back
     door to the quay. Guards patrol; an observer in the lit corridor at the archive door raises the
     alarm and opens a hatch of reinforcements, while a breach in the archive wall is the dark way in.
-    One guard walks the guard room: a room behind a door is fought one soldier at a time."""
+    One guard walks the guard room: a room behind a door is fought one soldier at a time, and the
+    alarm's hatch sends its four one at a time."""
     plan = [
         "##############h###############",
         "#........#..........#.......y#",
@@ -170,7 +174,7 @@ def customs_house():
               + REF + 'siren="{ref:siren}"', 0),
         "h": ("actors/wall-hatch.xml", "alarm_hatch",
               'key_STRING_actor_to_spawn="actors/soldier.xml" key_BOOLEAN_start_automatically="false" '
-              'key_INTEGER_max_spawns_total="4" key_INTEGER_max_living_spawns="2"', 90),
+              'key_INTEGER_max_spawns_total="4" key_INTEGER_max_living_spawns="1"', 90),
         "w": ("actors/wall-broken-inner.xml", None, "", 0),
         "R": ("actors/wall-broken-inner.xml", None, "", "door_x"),
         "t": ("actors/table-round.xml", None, "", 0),
@@ -195,6 +199,8 @@ def customs_house():
     m.sound("bilge_drain", 27, 16, "sfx/drain", 200, volume=0.4)
     m.sound("siren", 15, 2, "sfx/notification-bad", 400, looping=False, volume=1.0,
             extra='trigger_on_enter_radius="false"')
+    m.tell("taken", "blue_keycard", "Blue keycard taken^The blue door to the records hall opens for you")
+    m.tell("hack", "ledger_relay", "The archive's back door is open^The quay lies beyond")
     return m
 
 
@@ -270,6 +276,9 @@ def gate_tunnel():
                            'key_STRING_story_sequence="ACT1_TUNNEL_MOUTH"'))
     m.extra_actors.append(("swift_story", "actors/logic/story-player.xml", 30, 12, 0,
                            'key_STRING_story_sequence="ACT1_TUNNEL_SWIFT"'))
+    m.tell("hack", "bomb_1", "Bulkhead A is open")
+    m.tell("hack", "bomb_2", "Bulkhead B is open")
+    m.tell("hack", "bomb_3", "The blast gate is open^The tunnel mouth lies beyond")
     return m
 
 

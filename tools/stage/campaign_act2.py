@@ -5,11 +5,12 @@ from campaign_stage import CELL, Mission, ref_keys  # noqa: F401
 
 def clinic():
     """Act 2. Civilians hide in the clinic among kamikazes and drones; each rescued one runs to the
-    exit where the police car waits. The entry hall is quiet: the fighting starts past its doors."""
+    exit where the police car waits. The entry hall is quiet: the fighting starts past its doors.
+    The east ward holds one kamikaze, not two that reach the hero at its door together."""
     plan = [
         "##############################",
         "#............#...............#",
-        "#..E.........#..v.....z......#",
+        "#..E.........#..v............#",
         "#............#...............#",
         "#............D.......d.......#",
         "#............#...............#",
@@ -105,6 +106,7 @@ def server_farm():
     m.sound("server_hum", 20, 4, "sfx/ambient-loop", 320)
     m.sound("siren", 20, 9, "sfx/notification-bad", 400, looping=False, volume=1.0,
             extra='trigger_on_enter_radius="false"')
+    m.tell("hack", "barrier_terminal", "The laser barrier is down^The east hall is open")
     return m
 
 
@@ -244,6 +246,7 @@ def tram_depot():
     m.emitter("workshop_dust", 16, 12, "effects/little-dust.xml", 0.9)
     m.sound("catenary_arc", 18, 4, "sfx/arc-loop", 260, volume=0.5)
     m.sound("depot_hum", 24, 12, "sfx/ambient-loop", 320)
+    m.tell("taken", "blue_keycard", "Blue keycard taken^The strongroom's blue door opens for you")
     return m
 
 

@@ -109,6 +109,7 @@ def casting_hall():
     m.emitter("quench_steam", 31, 9, "effects/steam.xml", 0.8)
     m.sound("ladle_roar", 20, 1, "sfx/fire-loop", 300)
     m.sound("arc_furnace", 28, 5, "sfx/arc-loop", 280)
+    m.tell("hack", "line_relay", "The loading gate is open")
     return m
 
 
@@ -231,6 +232,7 @@ def foundry():
     m.emitter("furnace_smoke", 31, 1, "effects/smoke.xml", 0.5)
     m.emitter("furnace_fire", 30, 2, "effects/fire.xml", 0.4)
     m.sound("furnace_roar", 30, 2, "sfx/fire-loop", 360)
+    m.tell("hack", "gate_relay", "The foundry gate is open^The Spiderbot waits beyond")
     return m
 
 

@@ -69,6 +69,7 @@ def counting_house():
     m.sound("counting_machines", 15, 4, "sfx/ambient-loop", 300)
     m.sound("alarm", 25, 9, "sfx/notification-bad", 400, looping=False, volume=1.0,
             extra='trigger_on_enter_radius="false"')
+    m.tell("hack", "strongroom_terminal", "The strongroom door is open")
     return m
 
 
@@ -127,6 +128,7 @@ def the_pit():
     # The fighters' warm-up room keeps two training dummies: a place to try a blow before the sand.
     m.extra_actors.append(("warmup_dummy_1", "actors/training-dummy.xml", 5, 8, 180, ""))
     m.extra_actors.append(("warmup_dummy_2", "actors/training-dummy.xml", 5, 13, 180, ""))
+    m.tell("hack", "fighter_watchdog", "The cage door is open")
     return m
 
 

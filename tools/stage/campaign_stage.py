@@ -85,6 +85,12 @@ class Mission:
         self.lights, self.decals, self.emitters, self.sounds, self.markers = [], [], [], [], []
         self.extra_actors = []
         self.key_values = ""
+        # Stage events that open a way, told to the player on the goal banner: (kind, actor id, text),
+        # kind "hack" when the actor sends its signal (a terminal, relay, bomb or watchdog), "taken"
+        # when it leaves the stage (a keycard picked up). The stage script that tells them is
+        # script_text(); `script` is its path in the data, set by gen-campaign.py.
+        self.ways = []
+        self.script = None
 
     def next_ref(self):
         self.ref += 1
@@ -154,7 +160,35 @@ class Mission:
     def marker(self, ident, c, r, radius, angle=None, extra=""):
         self.markers.append((ident, c, r, radius, angle, extra))
 
+    def tell(self, kind, ident, text):
+        """When the actor of that id opens a way ("hack": it sent its signal; "taken": it left the
+        stage), the goal banner shows the text ("line^subtitle") for a few seconds."""
+        if kind not in ("hack", "taken") or '"' in text or "\\" in text:
+            raise ValueError(f"{self.name}: bad way {kind!r} {text!r}")
+        self.ways.append((kind, ident, text))
+
     # ---- writing ----
+
+    def script_text(self):
+        """The stage script that tells the player of the ways it opens, each once."""
+        lines = [f"// {self.name}: what opens a way tells the player on the goal banner (written by",
+                 "// tools/stage/gen-campaign.py). Each way is told once.", "ways <- ["]
+        lines += [f'    ["{kind}", "{ident}", "{text}"],' for kind, ident, text in self.ways]
+        lines += ["];", "told <- {};", "",
+                  "function OnGameStart() {",
+                  "    foreach (way in ways) {",
+                  "        local handle = Stage_GetFirstStageObjectWithId(way[1]);",
+                  "        if (handle != null) told[handle] <- way;",
+                  "    }",
+                  "}", "",
+                  "function Tell(handle, kind) {",
+                  "    if (!(handle in told) || told[handle][0] != kind) return;",
+                  "    Game_CV_ShowNotification(told[handle][2], 4.0);",
+                  "    delete told[handle];",
+                  "}", "",
+                  'function OnSentHack(handle) { Tell(handle, "hack"); }',
+                  'function OnActorDeath(handle) { Tell(handle, "taken"); }', ""]
+        return "\n".join(lines)
 
     def text(self):
         lines = ['<?xml version="1.0" encoding="iso-8859-1"?>', "<root>", '<array id="info">',
@@ -163,6 +197,8 @@ class Mission:
                  f' <node id="background_base_tile" value="{self.floor}" />',
                  f' <node id="ambient_light" r="{self.ambient[0]:.2f}" g="{self.ambient[1]:.2f}" b="{self.ambient[2]:.2f}" />',
                  f' <node id="name" value="{self.name}" />', f' <node id="music_track" value="{self.music}" />']
+        if self.script:
+            lines.append(f' <node id="script" value="{self.script}" />')
         if self.key_values:
             lines.append(f' <node id="key_values" {self.key_values} />')
         lines += ["</array>", ""]

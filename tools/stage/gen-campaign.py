@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Writes the campaign's mission stages (stages/campaign/*.xml).
+"""Writes the campaign's mission stages (stages/campaign/*.xml) and the stage scripts that tell the
+player of the ways they open (scripts/stage-scripts/campaign/*.nut).
 
     tools/stage/gen-campaign.py [DATA_BASE]      (default: this tree; `make campaign` runs it)
 
@@ -38,12 +39,19 @@ def music_of(act):
 def main():
     out = datafolders.output_folder(sys.argv)
     folder = os.path.join(out, "stages", "campaign")
+    scripts = os.path.join(out, "scripts", "stage-scripts", "campaign")
     os.makedirs(folder, exist_ok=True)
     for act in ACTS:
         music = music_of(act)
         for name, make in act.MISSIONS:
             mission = make()
             mission.music = music
+            if mission.ways:
+                script = name[:-len(".xml")] + ".nut"
+                mission.script = "scripts/stage-scripts/campaign/" + script
+                os.makedirs(scripts, exist_ok=True)
+                with open(os.path.join(scripts, script), "w", encoding="iso-8859-1", newline="\n") as f:
+                    f.write(mission.script_text())
             with open(os.path.join(folder, name), "w", encoding="iso-8859-1", newline="\n") as f:
                 f.write(mission.text())
     datafolders.place(out, sys.argv)
