@@ -146,6 +146,7 @@ void StageWorldRenderer::SweepGroundDecalNodes(Stage* stage, StageCell* cell, un
     Stage_SweepGroundDecalNodes(stage, cell, mask);
 }
 void StageWorldRenderer::DrawActorPasses(Stage*) { ReportOnce(7); }
+bool StageWorldRenderer::DrawOpaqueActorsFirst(Stage*) { return false; }
 void StageWorldRenderer::DrawParticles(Stage* stage) {
     const ParticleSubsystem* particles = World_GetParticleSubsystem();
     if (particles && particles->draw_stage) {
@@ -274,10 +275,24 @@ void Stage::DrawScene(uint32_t flags, uint32_t nodeMask) {
     int range[4];
     Stage_VisibleCellRange(this, range);
 
+    // Front to back: with the ground drawn, the opaque models go first (the ground under them then
+    // fails the depth test); the floor reflection, composited onto the ground before the models,
+    // keeps the order.
+    bool opaqueFirst = false;
     if (flags & STAGE_DRAW_GROUND) {
         view_camera.UpdateProjection(-0.5f);
         g->PushProjectionTransform(view_camera.GetProjectionMatrix());
         if (g_mirefallow_listener) g_mirefallow_listener->DrawBeforeWorld(this);
+        g->PopProjectionTransform();
+        if ((flags & STAGE_DRAW_ACTORS) && !EngineSettings::GetBool("draw_reflections")) {
+            ++draw_counter;
+            opaqueFirst = world->DrawOpaqueActorsFirst(this);
+            if (!opaqueFirst) --draw_counter;
+            NeutralState(g);
+            SetDepth(g, 0);
+        }
+        view_camera.UpdateProjection(-0.5f);
+        g->PushProjectionTransform(view_camera.GetProjectionMatrix());
         world->DrawGroundLighting(this, 0, range[0], range[1], range[2], range[3]);
         g->PopProjectionTransform();
     }
@@ -295,7 +310,7 @@ void Stage::DrawScene(uint32_t flags, uint32_t nodeMask) {
 
     // Actor selection, shadows, models and attached decals belong to world rendering.
     if (flags & STAGE_DRAW_ACTORS) {
-        ++draw_counter;
+        if (!opaqueFirst) ++draw_counter;
         world->DrawActorPasses(this);
         NeutralState(g);
     }
