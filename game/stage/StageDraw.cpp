@@ -418,7 +418,8 @@ void Stage::DrawLightHighlights() {
             g->DrawBitmapRS(highlight_bitmap, &centre[0], &centre[1], &angle, &s);
             continue;
         }
-        DrawHighlightOctagon(g, highlight_bitmap, centre[0], centre[1], s, PackCurrentColour(light->colour, 0.2f), 0.0f);
+        DrawHighlightOctagon(g, highlight_bitmap, centre[0], centre[1], s, PackCurrentColour(light->colour, 0.2f),
+                             0.0f);
     }
     SetDepth(g, 0);
     g->SetBlend(VQ_BLEND_ADDITIVE);
