@@ -1,7 +1,8 @@
 // The game's frames side by side with the device's own floor, on the software device.
 //
 // The floor is the device clearing a 1280 x 720 picture and presenting it the way the game does on a
-// CPU device (the window's shared-memory put), measured in this process right before each scene,
+// CPU device, through the host's own window and present path (the present thread's shared-memory
+// put), measured in this process right before each scene,
 // with the bare clear-and-present loop through the swapchain (bench/renderer_vulkan/BareClearLoop.cpp,
 // immediate) beside it as swapchain_loop_ms;
 // each scene is one run of the game (`kvorn`) at 1280 x 720 with --uncapped in the same display:
@@ -35,6 +36,8 @@
 #include "BareClearLoop.h"
 #include "KvornFrameRun.h"
 #include "SdlTestWindow.h"
+#include "ios/HostWindowAdapter.h"
+#include "platform/HostPlatform.h"
 #include "renderer_vulkan/RendererImplementationVulkan.h"
 
 #include <benchmark/benchmark.h>
@@ -88,37 +91,65 @@ double MedianFrameMs(vqtest::SdlTestWindow& window, FrameFn frame) {
     return Median(frames);
 }
 
+// The median of `count` timed frames after the warm-up in the host's own window (its events pumped
+// as the game's loop does); 0 when a frame fails.
+template <typename FrameFn>
+double MedianHostFrameMs(FrameFn frame) {
+    std::vector<double> frames;
+    for (int i = 0; i < kWarmUpFrames + MeasuredFrames(); ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        if (!frame()) return 0;
+        HP_PumpEvents(nullptr);
+        const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+        if (i >= kWarmUpFrames) frames.push_back(took.count());
+    }
+    return Median(frames);
+}
+
 // The floor's median frame in ms: the device clearing a 1280 x 720 picture and handing it to the
-// window the way the game does on a CPU device (the window's shared-memory put); 0 without a
-// display or device.
+// window through the host's own window and present path (its present thread's shared-memory put),
+// as the game does on a CPU device; 0 without a display or device.
 double FloorMs(std::string* why) {
-    vqtest::SdlTestWindow window(kWidth, kHeight, true);
-    if (!window.Ok()) {
-        *why = "no display (run under xvfb-run)";
+    if (!HP_InitVideo()) {
+        *why = std::string("no display (run under xvfb-run): ") + HP_GetLastError();
         return 0;
     }
-    RendererImplementationVulkan renderer(window.Host(), "bench_frames");
-    vq_renderer_platform_t platform = {window.Host(), 0};
-    vq_display_parameters_t display = {static_cast<int32_t>(kWidth), static_cast<int32_t>(kHeight), 1};
-    if (!renderer.Init(nullptr, &platform, &display)) {
-        *why = "the renderer did not start";
+    const hp_window_desc_t desc = {"bench_frames", static_cast<int>(kWidth), static_cast<int>(kHeight), 0, 0};
+    hp_window_t* window = HP_CreateWindow(&desc);
+    if (!window) {
+        *why = std::string("the window did not open: ") + HP_GetLastError();
+        HP_ShutdownVideo();
         return 0;
     }
-    vq_render_targets_t back_buffer = {};
-    const float color[4] = {0.0f, 0.0f, 0.0f, 1.0f};
-    const double ms = MedianFrameMs(window, [&] {
-        // The same clear every frame is a still picture, which the renderer would not draw again:
-        // the floor is the frame drawn and presented.
-        renderer.RequestRedraw();
-        renderer.BeginFrame(0);
-        renderer.SetRenderTargets(&back_buffer);
-        renderer.SetViewport(0, 0, kWidth, kHeight);
-        renderer.ClearDepth(1.0f);
-        renderer.Clear(color);
-        renderer.EndFrame();
-        return true;
-    });
-    if (ms <= 0) *why = "the floor's frame failed";
+    vq_host_window_t host = {};
+    VQI_MakeHostWindow(&host, window, nullptr);
+    double ms = 0;
+    {
+        RendererImplementationVulkan renderer(&host, "bench_frames");
+        vq_renderer_platform_t platform = {&host, 0};
+        vq_display_parameters_t display = {static_cast<int32_t>(kWidth), static_cast<int32_t>(kHeight), 1};
+        if (renderer.Init(nullptr, &platform, &display)) {
+            vq_render_targets_t back_buffer = {};
+            const float color[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+            ms = MedianHostFrameMs([&] {
+                // The same clear every frame is a still picture, which the renderer would not draw
+                // again: the floor is the frame drawn and presented.
+                renderer.RequestRedraw();
+                renderer.BeginFrame(0);
+                renderer.SetRenderTargets(&back_buffer);
+                renderer.SetViewport(0, 0, kWidth, kHeight);
+                renderer.ClearDepth(1.0f);
+                renderer.Clear(color);
+                renderer.EndFrame();
+                return true;
+            });
+            if (ms <= 0) *why = "the floor's frame failed";
+        } else {
+            *why = "the renderer did not start";
+        }
+    }
+    HP_DestroyWindow(window);
+    HP_ShutdownVideo();
     return ms;
 }
 

@@ -61,6 +61,8 @@ void VQ_FrameReport_AddSpan(vq_vk_frame_report_t* report, const vq_vk_frame_span
     report->present_ms += span->present_ms;
     report->wait_ms += span->wait_ms;
     report->submit_ms += span->submit_ms;
+    report->pipelines += span->pipelines;
+    report->pipeline_ms += span->pipeline_ms;
 }
 
 static vq_vk_report_row_t MainThreadRow(const char* name, double ms, double frame_ms) {
@@ -132,9 +134,9 @@ std::vector<std::string> VQ_FrameReport_Format(const vq_vk_frame_report_t* repor
     const vq_vk_frame_span_t& slow = report->slowest;
     snprintf(line, sizeof(line),
              "Frame report:   slowest frame %.3f ms: game %.3f ms, acquire %.3f ms, submission %.3f ms, waiting for "
-             "the device %.3f ms, hand-over %.3f ms.",
+             "the device %.3f ms, hand-over %.3f ms. Of the game's: %u pipelines built, %.3f ms.",
              slow.frame_ms, slow.frame_ms - slow.acquire_ms - slow.submit_ms - slow.wait_ms - slow.present_ms,
-             slow.acquire_ms, slow.submit_ms, slow.wait_ms, slow.present_ms);
+             slow.acquire_ms, slow.submit_ms, slow.wait_ms, slow.present_ms, slow.pipelines, slow.pipeline_ms);
     lines.push_back(line);
     bool device_heading = false;
     for (const vq_vk_report_row_t& row : VQ_FrameReport_Rows(report)) {
@@ -156,8 +158,10 @@ std::vector<std::string> VQ_FrameReport_Format(const vq_vk_frame_report_t* repor
         }
         lines.push_back(line);
     }
-    snprintf(line, sizeof(line), "Frame report:   a frame: %.2f texture uploads.",
-             report->pictures ? static_cast<double>(report->uploads) / static_cast<double>(report->pictures) : 0.0);
+    snprintf(line, sizeof(line),
+             "Frame report:   a frame: %.2f texture uploads; %.2f pipelines built, %.3f ms (of the game's share).",
+             report->pictures ? static_cast<double>(report->uploads) / static_cast<double>(report->pictures) : 0.0,
+             static_cast<double>(report->pipelines) / n, report->pipeline_ms / n);
     lines.push_back(line);
     // Frames whose picture matched the one on screen: neither drawn nor counted above.
     snprintf(line, sizeof(line), "Frame report:   %llu still frames not drawn, %.3f ms a frame (apart from the above).",

@@ -43,6 +43,10 @@ struct vq_vk_frame_span_t {
     double wait_ms;     // waiting for the device's fences
     double submit_ms;   // submitting command buffers
     bool still;         // not drawn: the picture had not changed
+    // Part of the game's time: pipelines built while its drawing calls were recorded (a pipeline is
+    // built the first time a program is drawn with a state), a frame's hitch when there are many.
+    uint32_t pipelines;
+    double pipeline_ms;
 };
 
 // What the device offers the report.
@@ -73,6 +77,8 @@ struct vq_vk_frame_report_t {
     double still_ms;                                              // their wall time, summed
     uint64_t pictures;                                            // device records added (drawn frames)
     uint64_t uploads;
+    uint64_t pipelines;                       // built during the drawn frames
+    double pipeline_ms;                       // and the time that took (within the game's share)
     std::vector<vq_vk_report_row_t> targets;  // sums over the pictures, in the order first seen
 };
 

@@ -331,7 +331,12 @@ VkPipeline RendererImplementationVulkan::FindPipeline(PipelineSet& set, uint64_t
     p.info.basePipelineHandle = set.base;
     p.info.basePipelineIndex = -1;
     VkPipeline pipeline = VK_NULL_HANDLE;
+    double started = report_on_ ? VQ_FrameReport_NowMs() : 0;
     VkResult result = vkd_.vkCreateGraphicsPipelines(device_, VK_NULL_HANDLE, 1, &p.info, nullptr, &pipeline);
+    if (report_on_) {
+        span_.pipelines++;
+        span_.pipeline_ms += VQ_FrameReport_NowMs() - started;
+    }
     if (result != VK_SUCCESS) {
         VQ_Vulkan_Report(VQ_VKERR_CREATE_GRAPHICS_PIPELINE, result);
         return VK_NULL_HANDLE;
@@ -389,7 +394,12 @@ bool RendererImplementationVulkan::CreateBasePipeline(PipelineSet& set, const vq
     p.info.renderPass = pass;
     p.info.subpass = 0;
     p.info.basePipelineIndex = -1;
+    double started = report_on_ ? VQ_FrameReport_NowMs() : 0;
     VkResult result = vkd_.vkCreateGraphicsPipelines(device_, VK_NULL_HANDLE, 1, &p.info, nullptr, &set.base);
+    if (report_on_) {
+        span_.pipelines++;
+        span_.pipeline_ms += VQ_FrameReport_NowMs() - started;
+    }
     if (result != VK_SUCCESS) {
         set.base = VK_NULL_HANDLE;
         VQ_Vulkan_Report(VQ_VKERR_CREATE_GRAPHICS_PIPELINE, result);

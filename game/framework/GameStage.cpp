@@ -270,7 +270,6 @@ void GameStage::Draw() {
     // ground texture as they come, which is cheap, instead of redrawing the whole ground each time.
     if (stage->ground_rebuild_pending) stage->RebuildGroundTexture();
     stage->BakeGroundDecals();
-    stage->DrawGroundLayer();
     g->SetRenderStateBool(4, 1);
 
     bool offscreen = UsesOffscreenTargets();

@@ -78,6 +78,45 @@ void PushGroundTransforms(vq_graphics_api_t* g, Stage* stage, vq_bitmap_t* textu
     g->PushWorldTransform(scale);
 }
 
+// The light highlight's picture is a round glow, black from 27.3 of its 32 texels' half-size out,
+// where its multiply-add blend leaves the floor as it was: only the octagon around the glow's
+// circle (with a texel's margin for the filter) is drawn, about two thirds of the square's pixels.
+const float kHighlightGlowRadius = 28.5f / 32.0f;
+
+// Bytes of a colour as the graphics table packs the current colour (truncated, alpha first).
+uint32_t PackCurrentColour(const float colour[3], float alpha) {
+    auto byte = [](float v) -> uint32_t {
+        if (!(v > 0.0f)) return 0;
+        return v >= 1.0f ? 255u : (uint32_t)(int)(v * 255.0f);
+    };
+    return byte(alpha) << 24 | byte(colour[0]) << 16 | byte(colour[1]) << 8 | byte(colour[2]);
+}
+
+// The highlight's picture centred on (cx, cy) at `scale`, as DrawBitmapRS draws it unturned, cut to
+// the octagon around its glow: a band across the middle and the trapezoids above and below it.
+void DrawHighlightOctagon(vq_graphics_api_t* g, vq_bitmap_t* bitmap, float cx, float cy, float scale, uint32_t colour,
+                          float z) {
+    // The octagon whose sides touch the circle of the glow's radius: its corners at 22.5 degrees
+    // from the axes, in halves of the picture (-1..1).
+    const float r = kHighlightGlowRadius, t = kHighlightGlowRadius * 0.41421356f;
+    const float hw = 0.5f * scale * (float)bitmap->width, hh = 0.5f * scale * (float)bitmap->height;
+    const float quads[3][4][2] = {{{-t, -r}, {t, -r}, {-r, -t}, {r, -t}},
+                                  {{-r, -t}, {r, -t}, {-r, t}, {r, t}},
+                                  {{-r, t}, {r, t}, {-t, r}, {t, r}}};
+    for (const auto& quad : quads) {
+        vq_vertex_t v[4];
+        for (int i = 0; i < 4; ++i) {
+            v[i].x = cx + quad[i][0] * hw;
+            v[i].y = cy + quad[i][1] * hh;
+            v[i].z = z;
+            v[i].color = colour;
+            v[i].u = 0.5f + 0.5f * quad[i][0];
+            v[i].v = 0.5f + 0.5f * quad[i][1];
+        }
+        g->DrawBitmapQuad(bitmap, v);
+    }
+}
+
 }  // namespace
 
 void Stage_DrawCircle(float cx, float cy, float r) {
@@ -107,6 +146,7 @@ void StageWorldRenderer::SweepGroundDecalNodes(Stage* stage, StageCell* cell, un
     Stage_SweepGroundDecalNodes(stage, cell, mask);
 }
 void StageWorldRenderer::DrawActorPasses(Stage*) { ReportOnce(7); }
+bool StageWorldRenderer::DrawOpaqueActorsFirst(Stage*) { return false; }
 void StageWorldRenderer::DrawParticles(Stage* stage) {
     const ParticleSubsystem* particles = World_GetParticleSubsystem();
     if (particles && particles->draw_stage) {
@@ -235,10 +275,24 @@ void Stage::DrawScene(uint32_t flags, uint32_t nodeMask) {
     int range[4];
     Stage_VisibleCellRange(this, range);
 
+    // Front to back: with the ground drawn, the opaque models go first (the ground under them then
+    // fails the depth test); the floor reflection, composited onto the ground before the models,
+    // keeps the order.
+    bool opaqueFirst = false;
     if (flags & STAGE_DRAW_GROUND) {
         view_camera.UpdateProjection(-0.5f);
         g->PushProjectionTransform(view_camera.GetProjectionMatrix());
         if (g_mirefallow_listener) g_mirefallow_listener->DrawBeforeWorld(this);
+        g->PopProjectionTransform();
+        if ((flags & STAGE_DRAW_ACTORS) && !EngineSettings::GetBool("draw_reflections")) {
+            ++draw_counter;
+            opaqueFirst = world->DrawOpaqueActorsFirst(this);
+            if (!opaqueFirst) --draw_counter;
+            NeutralState(g);
+            SetDepth(g, 0);
+        }
+        view_camera.UpdateProjection(-0.5f);
+        g->PushProjectionTransform(view_camera.GetProjectionMatrix());
         world->DrawGroundLighting(this, 0, range[0], range[1], range[2], range[3]);
         g->PopProjectionTransform();
     }
@@ -256,7 +310,7 @@ void Stage::DrawScene(uint32_t flags, uint32_t nodeMask) {
 
     // Actor selection, shadows, models and attached decals belong to world rendering.
     if (flags & STAGE_DRAW_ACTORS) {
-        ++draw_counter;
+        if (!opaqueFirst) ++draw_counter;
         world->DrawActorPasses(this);
         NeutralState(g);
     }
@@ -357,9 +411,15 @@ void Stage::DrawLightHighlights() {
         float centre[3] = {t * eye[0] + (1.0f - t) * p[0], t * eye[1] + (1.0f - t) * p[1], 0.0f};
         float s = light->radius * 0.016666668f;
         if (!view_camera.IsSphereInView(centre, s * (float)highlight_bitmap->width)) continue;
-        g->SetColor(&light->colour[0], &light->colour[1], &light->colour[2]);
-        float angle = 0.0f;
-        g->DrawBitmapRS(highlight_bitmap, &centre[0], &centre[1], &angle, &s);
+        // A picture of odd size is drawn by DrawBitmapRS half a texel off its centre: whole.
+        if ((highlight_bitmap->width & 1) || (highlight_bitmap->height & 1)) {
+            g->SetColor(&light->colour[0], &light->colour[1], &light->colour[2]);
+            float angle = 0.0f;
+            g->DrawBitmapRS(highlight_bitmap, &centre[0], &centre[1], &angle, &s);
+            continue;
+        }
+        DrawHighlightOctagon(g, highlight_bitmap, centre[0], centre[1], s, PackCurrentColour(light->colour, 0.2f),
+                             0.0f);
     }
     SetDepth(g, 0);
     g->SetBlend(VQ_BLEND_ADDITIVE);

@@ -37,6 +37,11 @@ public:
     virtual void SweepGroundDecalNodes(Stage* stage, StageCell* cell, unsigned mask);
     // Actors: selection into the draw list, shadows, models and attached decals.
     virtual void DrawActorPasses(Stage* stage);
+    // The opaque models (solid pass) before the ground, depth written, so that the ground hidden
+    // under walls and props fails the depth test instead of being shaded and then covered; the
+    // frame's DrawActorPasses then leaves them out. False (the default) when nothing was drawn and
+    // DrawActorPasses draws them in their usual place.
+    virtual bool DrawOpaqueActorsFirst(Stage* stage);
     // Particles, emitters and model particles.
     virtual void DrawParticles(Stage* stage);
     // The developer boxes ("draw_aabbs") of the actors drawn this frame. The default outlines the

@@ -7,6 +7,7 @@
 #include "../stage/StageDrawTestSupport.h"
 #include "actors/ActorRendererModels.h"
 #include "render/stage/StageWorldRendering.h"
+#include "stage/GroundTile.h"
 #include "stage/StageObject.h"
 #include "stage/StageObjectPools.h"
 #include "stage/WorldServices.h"
@@ -24,6 +25,7 @@ public:
     }
     void Draw(Actor* actor, int pass) override {
         if (pass == 0) drawn += 1;
+        if (pass == 0 && calls) solid_at = calls->size();
         passes.push_back(pass);
     }
     float GetVisualRadius(Actor* actor) override {
@@ -33,6 +35,8 @@ public:
     int drawn = 0;
     float radius = -1;  // below 0: the model's
     std::vector<int> passes;
+    size_t solid_at = 0;                              // the recording's length at the last solid pass
+    const std::vector<std::string>* calls = nullptr;  // the recording's, to place the solid pass
 };
 
 CountingRenderer* s_counting = nullptr;
@@ -73,6 +77,7 @@ protected:
         s_counting->animations = s_counting->drawn = 0;
         s_counting->radius = -1;
         s_counting->passes.clear();
+        s_counting->calls = nullptr;
         if (!s_flat) {
             s_flat = new FlatRenderer();
             ActorRenderer::Register(s_flat);
@@ -312,6 +317,41 @@ TEST_F(StageWorldRenderingTest, ACombinedMemberIsListedButNotDrawnAlone) {
     list.AddActor(stage, actor);
     EXPECT_EQ(list.opaque.Count(), 1);
     actor->modelInstance.combined_model = nullptr;
+}
+
+// Front to back: an opaque model's solid pass is drawn before the lit ground (whose pixels under it
+// then fail the depth test), once a frame; with the floor reflection, composited onto the ground
+// before the models, after it.
+TEST_F(StageWorldRenderingTest, OpaqueModelsAreDrawnBeforeTheGroundUnlessTheFloorReflects) {
+    RecordingGraphics graphics;
+    vq_bitmap_t tile_bitmap = {};
+    tile_bitmap.width = tile_bitmap.height = 60;
+    GroundTileType tile;
+    tile.SetBitmap(&tile_bitmap);
+    for (int i = 0; i < stage->width * stage->height; ++i) stage->cells[i].tile.tile = &tile;
+    stage->lighting_grid.SetSamplePositions(stage->width, stage->height, 0, 0, 0);
+    ASSERT_NE(Spawn("actors/counted.xml", 480, 360), nullptr);
+    s_counting->calls = &graphics.calls;
+    RenderStage_Get()->draw_list.screen_size[0] = 1280;
+    RenderStage_Get()->draw_list.screen_size[1] = 720;
+    for (bool reflections : {false, true}) {
+        EngineSettings::SetBool("draw_reflections", reflections);
+        graphics.calls.clear();
+        s_counting->drawn = 0;
+        stage->visible_set.Update(0.0f);
+        stage->Draw();
+        size_t ground = graphics.calls.size();
+        for (size_t i = 0; i < graphics.calls.size() && ground == graphics.calls.size(); ++i)
+            if (graphics.calls[i].rfind("DrawVertexBuffer", 0) == 0) ground = i;
+        ASSERT_LT(ground, graphics.calls.size()) << "no ground drawn";
+        EXPECT_EQ(s_counting->drawn, 1) << "reflections " << reflections;
+        if (reflections)
+            EXPECT_GT(s_counting->solid_at, ground);
+        else
+            EXPECT_LE(s_counting->solid_at, ground);
+    }
+    for (int i = 0; i < stage->width * stage->height; ++i) stage->cells[i].tile.tile = nullptr;
+    stage->lighting_grid.Free();
 }
 
 TEST_F(StageWorldRenderingTest, TransparentActorsAreSortedFarthestFirstAndEqualDepthsKeepTheirOrder) {

@@ -80,6 +80,9 @@ TEST(FrameReportSums, MainThreadPartsAddUpToTheFrameAndPassesStandApart) {
     VQ_FrameReport_Add(&report, &first);
     VQ_FrameReport_Add(&report, &second);
     vq_vk_frame_span_t spans[] = {Span(20, 1, 1, 6, 2), Span(30, 1, 3, 10, 4)};
+    // The slowest frame built three pipelines: its hitch is theirs.
+    spans[1].pipelines = 3;
+    spans[1].pipeline_ms = 9;
     for (const vq_vk_frame_span_t& span : spans) VQ_FrameReport_AddSpan(&report, &span);
 
     std::vector<vq_vk_report_row_t> rows = VQ_FrameReport_Rows(&report);
@@ -126,7 +129,7 @@ TEST(FrameReportSums, MainThreadPartsAddUpToTheFrameAndPassesStandApart) {
     // The slowest frame with its parts: where a hitch went.
     EXPECT_DOUBLE_EQ(report.slowest_ms, 30);
     EXPECT_NE(text.find("slowest frame 30.000 ms: game 12.000 ms, acquire 1.000 ms, submission 3.000 ms, waiting for "
-                        "the device 10.000 ms, hand-over 4.000 ms."),
+                        "the device 10.000 ms, hand-over 4.000 ms. Of the game's: 3 pipelines built, 9.000 ms."),
               std::string::npos)
         << text;
     EXPECT_NE(text.find("main thread, hand-over: 3.000 ms, 12.0 %"), std::string::npos) << text;
@@ -134,7 +137,9 @@ TEST(FrameReportSums, MainThreadPartsAddUpToTheFrameAndPassesStandApart) {
                         "(overdraw 0.83), 5.000 ms, 20.0 %"),
               std::string::npos)
         << text;
-    EXPECT_NE(text.find("2.00 texture uploads"), std::string::npos) << text;
+    EXPECT_NE(text.find("2.00 texture uploads; 1.50 pipelines built, 4.500 ms (of the game's share)"),
+              std::string::npos)
+        << text;
 }
 
 // The previous frame's hand-over happens at the next frame's start: it is in that frame's span

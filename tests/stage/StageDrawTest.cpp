@@ -1,3 +1,4 @@
+#include <cmath>
 #include <thread>
 
 #include "StageDrawTestSupport.h"
@@ -205,9 +206,35 @@ TEST_F(StageDrawTest, LightHighlightsOnTheGroundOnly) {
     stage->CreateLight(0, white, 300, 260, 0.3f);
     ASSERT_EQ(stage->lights.Count(), 2);
     stage->DrawLightHighlights();
-    ASSERT_EQ(graphics.Count("DrawBitmapRS"), 1);
-    EXPECT_EQ(graphics.Count("DrawBitmapRS 200.0 260.0 0.000 7.500"), 1);
     EXPECT_EQ(graphics.Count("GetBitmap lights/light-white.png"), 1);
+    // The light on the ground only, at scale 7.5, as the octagon around the picture's round glow in
+    // three quads: every corner inside the picture's square and on the picture where it would be
+    // drawn whole, a sixth of the square left out at each corner (the multiply-add of the black there
+    // would leave the floor as it is).
+    EXPECT_EQ(graphics.Count("DrawBitmapRS"), 0);
+    ASSERT_EQ(graphics.Count("DrawBitmapQuad"), 3);
+    ASSERT_EQ(graphics.quads.size(), 3u);
+    const vq_bitmap_t* bitmap = graphics.quads[0].bitmap;
+    ASSERT_NE(bitmap, nullptr);
+    const float half = 0.5f * 7.5f * (float)bitmap->width, half_y = 0.5f * 7.5f * (float)bitmap->height;
+    ASSERT_GT(half, 0.0f);
+    ASSERT_GT(half_y, 0.0f);
+    double area = 0;
+    for (const RecordedQuad& quad : graphics.quads) {
+        for (const vq_vertex_t& v : quad.vertices) {
+            EXPECT_LE(fabsf(v.x - 200.0f), half + 1e-3f);
+            EXPECT_LE(fabsf(v.y - 260.0f), half_y + 1e-3f);
+            EXPECT_NEAR(v.u, 0.5f + 0.5f * (v.x - 200.0f) / half, 1e-4f);
+            EXPECT_NEAR(v.v, 0.5f + 0.5f * (v.y - 260.0f) / half_y, 1e-4f);
+            EXPECT_EQ(v.color, 0x33FFFFFFu) << "white at the highlight's alpha 0.2";
+        }
+        // Corners 0, 1 on one edge, 2, 3 on the other: a trapezoid's area.
+        const vq_vertex_t* c = quad.vertices;
+        area += 0.5 * (fabs(c[1].x - c[0].x) + fabs(c[3].x - c[2].x)) * fabs(c[2].y - c[0].y);
+    }
+    const double square = 4.0 * half * half_y;
+    EXPECT_GT(area, 0.6 * square);
+    EXPECT_LT(area, 0.7 * square);
 }
 
 }  // namespace

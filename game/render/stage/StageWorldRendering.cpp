@@ -68,6 +68,7 @@ void StageDrawList::Reset() {
     opaque.Clear();
     transparent.Clear();
     visible.Clear();
+    opaque_drawn = false;
 }
 
 void StageDrawList::AddActor(Stage* stage, Actor* actor) {
@@ -307,10 +308,12 @@ void StageDrawList::DrawActors(Stage* stage) {
     if (Setting("draw_reflections")) DrawReflection(stage);
     float one = 1.0f, zero = 0.0f;
     if (Setting("draw_actors")) {
-        g->SetBlend(VQ_BLEND_REPLACE);
-        DrawCombined(stage, 0);
-        DrawList(opaque, 0);
-        DefaultShader(g);
+        if (!opaque_drawn) {
+            g->SetBlend(VQ_BLEND_REPLACE);
+            DrawCombined(stage, 0);
+            DrawList(opaque, 0);
+            DefaultShader(g);
+        }
         g->SetBlend(VQ_BLEND_NORMAL);
         DrawList(transparent, 0);
         DefaultShader(g);
@@ -365,6 +368,24 @@ void StageDrawList::DrawActors(Stage* stage) {
     g->SetPixelFilter(2);
 }
 
+void StageDrawList::DrawOpaqueSolid(Stage* stage) {
+    vq_graphics_api_t* g = G();
+    if (!g || !Setting("draw_actors")) return;
+    g->SetPixelFilter(3);
+    g->SetRenderStateInt(1, 2);
+    g->SetRenderStateBool(2, 1);
+    g->SetRenderStateBool(4, 1);
+    g->SetBlend(VQ_BLEND_REPLACE);
+    DrawCombined(stage, 0);
+    DrawList(opaque, 0);
+    DefaultShader(g);
+    g->SetBlend(VQ_BLEND_NORMAL);
+    g->SetRenderStateInt(1, 0);
+    g->SetRenderStateBool(4, 0);
+    g->SetPixelFilter(2);
+    opaque_drawn = true;
+}
+
 void DrawBoxEdges(const float box[6]) {
     vq_graphics_api_t* g = G();
     if (!g) return;
@@ -411,14 +432,29 @@ void StageWorldRendering::DrawGroundLighting(Stage* stage, int layer, int x0, in
     stage->lighting_grid.DrawGroundLighting(layer, x0, y0, x1, y1);
 }
 
-void StageWorldRendering::DrawActorPasses(Stage* stage) {
-    vq_graphics_api_t* g = G();
-    if (!g) return;
+void StageWorldRendering::PrepareDrawList(Stage* stage) {
     draw_list.Reset();
     stage->render_lists.BeginFrame();
     const nArray<StageObject*>& inView = stage->visible_set.lists[STAGE_OBJECT_ACTOR];
     for (int i = 0; i < inView.Count(); ++i) draw_list.AddActor(stage, static_cast<Actor*>(inView[i]));
     draw_list.UpdateActorAnimations(stage);
+    prepared_ = true;
+}
+
+bool StageWorldRendering::DrawOpaqueActorsFirst(Stage* stage) {
+    if (!G()) return false;
+    PrepareDrawList(stage);
+    draw_list.DrawOpaqueSolid(stage);
+    return true;
+}
+
+void StageWorldRendering::DrawActorPasses(Stage* stage) {
+    vq_graphics_api_t* g = G();
+    if (!g) return;
+    // Prepared (and the solid pass drawn) before the ground this frame, or now.
+    if (!prepared_) PrepareDrawList(stage);
+    prepared_ = false;
+    const nArray<StageObject*>& inView = stage->visible_set.lists[STAGE_OBJECT_ACTOR];
     float one = 1.0f, zero = 0.0f, black = 0.0f;
     if (Setting("draw_shadows")) {
         stage->shadow_queue.Clear();

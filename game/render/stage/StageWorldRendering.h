@@ -18,6 +18,9 @@ struct StageDrawList {
     // Each visible actor's animation once per draw counter value.
     void UpdateActorAnimations(Stage* stage);
     void DrawActors(Stage* stage);
+    // The opaque members' and the combined scenery's solid pass (blend REPLACE, depth tested and
+    // written, back faces culled), as DrawActors draws it.
+    void DrawOpaqueSolid(Stage* stage);
     // Members of one list into the floor reflection (colour writes on) or as its blockers (off).
     void DrawReflectedActors(const nArray<Actor*>& list, int pass);
     // Farthest first by projected depth.
@@ -37,6 +40,7 @@ struct StageDrawList {
     int reflection_width = 0;
     const void* reflection_owner = nullptr;  // the graphics table the targets came from
     int screen_size[2] = {0, 0};             // when set, used instead of the display's size (tests)
+    bool opaque_drawn = false;               // this frame's solid pass of the opaque ones is drawn
 
 private:
     void DrawReflection(Stage* stage);
@@ -49,17 +53,25 @@ int StageDrawList_ReflectionWidth(int screenWidth, int screenHeight);
 void DrawBoxEdges(const float box[6]);
 
 class StageWorldRendering : public StageWorldRenderer {
+private:
+    // The frame's draw list: the in-view actors accepted, their animation brought up to date.
+    void PrepareDrawList(Stage* stage);
+
 public:
     void SetSamplePositions(Stage* stage, int width, int height) override;
     void SetGroundTexture(Stage* stage, vq_bitmap_t* texture) override;
     void RefreshLighting(Stage* stage) override;
     void DrawGroundLighting(Stage* stage, int layer, int x0, int y0, int x1, int y1) override;
     void DrawActorPasses(Stage* stage) override;
+    bool DrawOpaqueActorsFirst(Stage* stage) override;
     // The draw list's visible actors: a circle for those not static, and their boxes as edges.
     void DrawDeveloperBoxes(Stage* stage) override;
     StageCombinedModels* CreateCombinedModels(Stage* stage) override;
 
     StageDrawList draw_list;
+
+private:
+    bool prepared_ = false;  // the draw list was prepared before the ground this frame
 };
 
 // Registers the actor and prop renderers this build has (the core's, then the game's) and installs
