@@ -2,14 +2,9 @@
 #include <stdint.h>
 
 // The in-game HUD: the stage screen's panels and markers and the overlays drawn over actors. The
-// operations are the statics of GameHUD (stage/GameInterfaces.h); the framework keeps weak stand-ins
-// for programs without this library.
+// operations are the statics of GameHUD (stage/GameInterfaces.h); the game rules reach them through
+// the HUD's tables (HudTables).
 #include "stage/GameInterfaces.h"
-
-// Defined only by the goal panel's file, so that linking the HUD pulls it in.
-void GameHudPanels_Link();
-void GameHudMarkers_Link();
-void InteractionTipsGame_Link();
 
 class Actor;
 struct vq_bitmap_t;
