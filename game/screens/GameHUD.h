@@ -93,5 +93,5 @@ void GameHud_SetUpTips();
 // The interaction tip over an actor: the player with the strongest claim on it gets it drawn.
 void GameHud_DrawActorTip(Actor* actor);
 
-// The HUD that actor renderers and the camera reach through g_game_hud (installed by Hud_Link).
+// The HUD that actor renderers and the camera reach through g_game_hud (installed by HudTables::Install).
 GameHUD* GameHud_WorldHud();
