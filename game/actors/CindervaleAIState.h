@@ -59,8 +59,7 @@ struct ActorAttributeFactors {
     uint8_t doublesMaximumHealth = 0;
     float accuracyFactor = 1.0f;
     float meleeFactor = 1.0f;
-    uint8_t weaponSpeedEffect = 0;  // doubles the speed while the weapon in hand has its speed property
-    float abilityPower = 1.0f;      // written for a player with an equipped ability
+    float abilityPower = 1.0f;  // written for a player with an equipped ability
 };
 
 class CindervaleAIState : public ActorAIState {

@@ -159,7 +159,8 @@ void AchievementManager::ShowAchievements() {
     Screen* screen = Screen::FindScreen("Achievements");
     if (!screen) {
         if (!g_screenReported.exchange(true))
-            VQ_Log(0, "The achievements screen is not available yet; the achievements cannot be shown.");
+            VQ_Log(1,
+                   "AchievementManager: no \"Achievements\" screen is registered; the achievements cannot be shown.");
         return;
     }
     if (!ScreenManager::IsScreenPtrInStack(screen)) ScreenManager::PushScreen(screen, 0);

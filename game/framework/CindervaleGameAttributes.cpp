@@ -149,7 +149,6 @@ void CindervaleGame::UpdateActorAttributes(Actor* actor, bool applyStatPoints) {
     float speed = l * (a.slowTime > 0.0f ? kSlowedSpeed : 1.0f) * a.speedFactor1 * k.role_speed * k.level_speed *
                   type.move_speed * a.speedFactor2;
     if (!player) speed *= mission.enemy_speed;
-    if (a.weaponSpeedEffect && actor->weapon && WeaponSpeedProperty::IsSet(actor->weapon)) speed *= 2.0f;
     // The state's move-speed multiplier (a chaser's rush, a hero's dash) scales both: the top speed
     // is the acceleration over the dampening.
     const float rush =

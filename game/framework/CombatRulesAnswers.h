@@ -1,8 +1,9 @@
 #pragma once
 // The mission's and the metagame's values the attribute computation reads: the difficulty's enemy
 // multipliers, the players' base health, the base special uses, the melee damage and the ability
-// upgrade levels. The mission rules install their answers; without them each call answers the
-// neutral value and logs once. Main thread.
+// upgrade levels. The mission rules' tables (MissionTables) install the game's answers; vqstage and
+// tests install their own. A call with nothing installed is a wiring fault (stage/Wiring.h):
+// reported once, and the call answers the value of no mission. Main thread.
 
 // The current mission's multipliers of enemies at its difficulty (1 without a mission).
 struct DifficultyMultipliers {
@@ -25,7 +26,7 @@ struct CombatRulesAnswers {
     int (*GetAbilityMaxUpgradeLevel)(const char* abilityId);
 };
 
-// Null puts the neutral answers back. The table must outlive its installation.
+// The table must outlive its installation; null removes it.
 void SetCombatRulesAnswers(const CombatRulesAnswers* answers);
 // The installed table, or null.
 const CombatRulesAnswers* GetCombatRulesAnswers();

@@ -7,7 +7,6 @@
 #include "framework/CombatRulesAnswers.h"
 
 class Actor;
-class Weapon;
 
 namespace EnhancementManager {
 // The player's death: the enhancements' death tax.
@@ -34,8 +33,3 @@ float GetMeleeDamage();
 int GetAbilityUpgradeLevel(const char* abilityId);
 int GetAbilityMaxUpgradeLevel(const char* abilityId);
 }  // namespace KvornMetaState
-
-namespace WeaponSpeedProperty {
-// Whether the weapon's type has the property that the weapon-speed enhancement doubles.
-bool IsSet(const Weapon* weapon);
-}  // namespace WeaponSpeedProperty

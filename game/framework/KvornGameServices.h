@@ -1,9 +1,9 @@
 #pragma once
 // What the framework asks of the game-rules object (`KvornGame`), which lives above it: setting a
 // mission up and the current mission's id (its `MissionInfo`'s, which is its stage path). The
-// game rules install their services here; until then each call logs once that it is not
-// available yet and answers the absent case (no mission set up, no current mission). The mobile
-// UI scale is answered here.
+// mission rules' tables (MissionTables) install the game's services here; tests install their own.
+// A call with nothing installed is a wiring fault (stage/Wiring.h): reported once, no mission is set
+// up and there is no current mission. The mobile UI scale is answered here.
 class KvornMissionServices {
 public:
     virtual ~KvornMissionServices() {}
@@ -14,13 +14,13 @@ public:
 };
 
 namespace KvornGame {
-// Null returns to the absent behaviour.
+// The services must outlive their installation; null removes them.
 void SetMissionServices(KvornMissionServices* services);
+// The installed services, or null.
+KvornMissionServices* GetMissionServices();
 void SetupMission(const char* map_id, const char* mission_id, const char* difficulty,
                   const char* additional_enhancements);
 const char* GetCurrentMissionId();
 // 1.2 when the program feature "MOBILE" is set, else 1.0.
 float GetMobileUIScale();
-// Forgets the once-only reports (tests).
-void ResetServiceReportsForTests();
 }  // namespace KvornGame

@@ -62,8 +62,6 @@ bool Recorded(const char* format, ...) {
     return true;
 }
 
-void Absent(const char* name) { CombatServices_ReportAbsent(name); }
-
 const char* Text(const char* text) { return text ? text : ""; }
 
 // The installed layer's slot, or null after reporting the wiring fault.
@@ -340,7 +338,7 @@ void InitProgressionAssets() {
     if (g_progression.InitGameAssets)
         g_progression.InitGameAssets();
     else
-        Absent("MissionMedals::LoadIcons");
+        Wiring_ReportMissing("ProgramProgression::InitGameAssets");
 }
 
 void RegisterProgressionProbeVerbs() {
@@ -425,7 +423,7 @@ void KvornGameShutdown() {
     if (g_progression.GameShutdown)
         g_progression.GameShutdown();
     else
-        Absent("KvornGame::Shutdown");
+        Wiring_ReportMissing("ProgramProgression::GameShutdown");
 }
 
 void KvornGameInit() {
@@ -433,7 +431,7 @@ void KvornGameInit() {
     if (g_progression.GameInit)
         g_progression.GameInit();
     else
-        Absent("KvornGame::Init");
+        Wiring_ReportMissing("ProgramProgression::GameInit");
 }
 
 void MirefallowCoreShutdownGame() {
@@ -525,7 +523,7 @@ void KvornGameUpdate(float seconds) {
     if (g_progression.GameUpdate)
         g_progression.GameUpdate(seconds);
     else
-        Absent("KvornGame::Update");
+        Wiring_ReportMissing("ProgramProgression::GameUpdate");
 }
 
 void ScreenManagerUpdate(float seconds) {
@@ -562,7 +560,7 @@ void KvornGameDraw() {
     if (g_progression.GameDraw)
         g_progression.GameDraw();
     else
-        Absent("KvornGame::Draw");
+        Wiring_ReportMissing("ProgramProgression::GameDraw");
 }
 
 void DebugStatisticsDraw(float seconds) {
@@ -619,7 +617,7 @@ void AddSpeechWithProbability(const char* name, float probability) {
     if (g_progression.AddSpeechWithProbability)
         g_progression.AddSpeechWithProbability(name, probability);
     else
-        Absent("SpeechQueue::AddSpeechWithProbability");
+        Wiring_ReportMissing("ProgramProgression::AddSpeechWithProbability");
 }
 
 void SetupSinglePlayerInput() {
@@ -627,7 +625,7 @@ void SetupSinglePlayerInput() {
     if (g_progression.SetupSinglePlayerInput)
         g_progression.SetupSinglePlayerInput();
     else
-        Absent("SetupSinglePlayerInput");
+        Wiring_ReportMissing("ProgramProgression::SetupSinglePlayerInput");
 }
 
 void MarkGroundTextureForRebuild(Stage* stage) {
@@ -650,21 +648,21 @@ int ScreenManagerHandleEvent(const vq_event_t* event) {
 bool WasMetaEventShown(const char* name) {
     if (Recorded("KvornMetaState::WasEventShown %s", Text(name))) return false;
     if (g_progression.WasEventShown) return g_progression.WasEventShown(name);
-    Absent("KvornMetaState::WasEventShown");
+    Wiring_ReportMissing("ProgramProgression::WasEventShown");
     return false;
 }
 
 bool IsCollectibleEnabled(const char* id) {
     if (Recorded("KvornMetaState::IsCollectibleEnabled %s", Text(id))) return false;
     if (g_progression.IsCollectibleEnabled) return g_progression.IsCollectibleEnabled(id);
-    Absent("KvornMetaState::IsCollectibleEnabled");
+    Wiring_ReportMissing("ProgramProgression::IsCollectibleEnabled");
     return false;
 }
 
 int GetTotalMedals() {
     if (Recorded("KvornMetaState::GetTotalMedals")) return 0;
     if (g_progression.GetTotalMedals) return g_progression.GetTotalMedals();
-    Absent("KvornMetaState::GetTotalMedals");
+    Wiring_ReportMissing("ProgramProgression::GetTotalMedals");
     return 0;
 }
 
@@ -684,7 +682,7 @@ void InitNewMetaProfile() {
         g_progression.InitNewProfile();
         return;
     }
-    Absent("KvornMetaState::InitNewProfile");
+    Wiring_ReportMissing("ProgramProgression::InitNewProfile");
 }
 
 void SetReloadButtonVisible(bool on) {

@@ -1,13 +1,11 @@
 #pragma once
 // Every call the game's program and its start-up sequencer make into their neighbours, in one
 // place: the screen system, localisation, profiles, features, scripts, sound, shader effects and
-// the engine's services go to the real managers; the progression state answers through the table
-// the missions library installs (ProgramProgression, below); the subsystems that come later (the
-// automatic player, achievements, leaderboards, Analyst, news, the timeline's processor,
-// speech, the game's own per-frame managers and the debug statistics) are
-// stand-ins here that log once ("<name> waits for its subsystem; neutral answer.") and answer
-// the absent case. Tests record the calls instead (SetRecording): each call becomes a line and is
-// not made, and the questions are answered from a ProgramFakes record. Main thread only.
+// the engine's services go to the real managers; the progression state and the game rules answer
+// through the table the missions library installs when the program starts its progression
+// (ProgramProgression, below; a call before it is a wiring fault, stage/Wiring.h). Tests record
+// the calls instead (SetRecording): each call becomes a line and is not made, and the questions
+// are answered from a ProgramFakes record. Main thread only.
 #include <stdint.h>
 
 #include <map>

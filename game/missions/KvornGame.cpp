@@ -49,6 +49,7 @@
 #include "stage/KeyValueStore.h"
 #include "stage/MusicPlaylist.h"
 #include "stage/Stage.h"
+#include "stage/Wiring.h"
 #include "ui/Localization.h"
 
 namespace {
@@ -59,16 +60,6 @@ const char kFallbackWeapon[] = "weapons/assault_rifle-ion.xml";
 // The achievement manager unless a test records the unlocks.
 void (*g_achievement_sink)(const char*) = AchievementManager::UnlockAchievement;
 void (*g_sound_sink)(const char*) = nullptr;
-
-// Subsystems the rules own that are not built yet: each says once that it is absent.
-std::mutex g_absent_mutex;
-std::set<std::string> g_absent_reported;
-
-void ReportAbsent(const char* what) {
-    std::lock_guard<std::mutex> lock(g_absent_mutex);
-    if (!g_absent_reported.insert(what).second) return;
-    VQ_Log(0, "KvornGame: %s waits for its subsystem; left out.", what);
-}
 
 // The loader shares the profile and the screens with the main thread's frame: steps that touch
 // them hold the engine lock (taking it on the main thread, which holds it all frame, does nothing).
@@ -367,30 +358,29 @@ std::string ExpandEnhancementText(const char* text) { return ExpandTextMarkup(te
 }  // namespace
 
 void Install() {
-    SetMissionServices(&g_mission_services);
     EnhancementSystem::SetMarkupExpander(ExpandEnhancementText);
     SetRulesHooks(&kHooks);
     MissionLogic::SetAutoPlayerMissionView(&kAutoPlayerView);
-    SetCombatRulesAnswers(&kCombatAnswers);
     MusicPlaylist::SetMedalsHook(TotalMedalsAnswer);
     SetMissionIndexLookup(FindMissionIndex);
-    PlayerRulesAccess::Install(&g_player_rules);
     MissionLogic::Install();
     MissionLogic::LinkMissionFlow();
     StoryPlayer::InstallAsFactory();
     CollectibleCatalog::SetLookup(CollectibleCatalogue::RendererLookup);
 }
 
+const CombatRulesAnswers* CombatAnswers() { return &kCombatAnswers; }
+PlayerRules* RulesForPlayerRecords() { return &g_player_rules; }
+KvornMissionServices* MissionSetup() { return &g_mission_services; }
+
 void SetTutorialsLoader(void (*load)()) { g_tutorials_loader = load; }
+bool HasTutorialsLoader() { return g_tutorials_loader != nullptr; }
 
 void Uninstall() {
-    SetMissionServices(nullptr);
     EnhancementSystem::SetMarkupExpander(nullptr);
     SetRulesHooks(nullptr);
-    SetCombatRulesAnswers(nullptr);
     MusicPlaylist::SetMedalsHook(nullptr);
     SetMissionIndexLookup(nullptr);
-    PlayerRulesAccess::Install(nullptr);
     StorySequencePlayer::SetFactory(nullptr);
     CollectibleCatalog::SetLookup(nullptr);
     KvornGameState& s = Get();
@@ -406,8 +396,6 @@ void Uninstall() {
     s.difficulty_name.clear();
     s.extra_enhancements.clear();
     s.mission.Reset();
-    std::lock_guard<std::mutex> lock(g_absent_mutex);
-    g_absent_reported.clear();
 }
 
 int DifficultyIndex(const char* name) {
@@ -430,11 +418,12 @@ void Init() {
         MusicPlaylist::Get().Refresh();
     }
     s.speech.Load();
-    if (!MissionFeed::LoadSink()) ReportAbsent("the notification feed");
+    // The HUD's tables hand both in (HudTables); a program without them is wired wrong.
+    if (!MissionFeed::LoadSink()) Wiring_ReportMissing("MissionFeed::Sink");
     if (g_tutorials_loader)
         g_tutorials_loader();
     else
-        ReportAbsent("the tutorials");
+        Wiring_ReportMissing("KvornGame::TutorialsLoader");
     {
         EngineLockScope lock;
         s.research.Load();

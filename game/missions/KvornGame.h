@@ -3,7 +3,8 @@
 // with its parameters, the player loadout and the mission modifiers, the shared sounds, bitmaps and
 // types, the ghost trails) and the operations on it. The framework, the stage and the player
 // records reach it downward through the entries they declare (framework/KvornGameServices.h,
-// actors/CombatServices.h, player/PlayerRules.h), which `Install` fills. `Init` runs once on the
+// actors/CombatServices.h), which `Install` fills, and the tables the wiring installs
+// (MissionTables: the mission services, the attribute answers and the player records' rules). `Init` runs once on the
 // loading thread; everything else runs on the main thread.
 #include <cstdint>
 #include <string>
@@ -24,6 +25,8 @@ class ActorAI;
 class ActorType;
 struct vq_bitmap_t;
 struct vq_sound_t;
+struct CombatRulesAnswers;
+class PlayerRules;
 
 // The enhancements that change the mission rather than the hero; they hold for one mission.
 struct MissionModifiers {
@@ -82,16 +85,22 @@ namespace KvornGame {
 
 // The one state.
 KvornGameState& Get();
-// Fills the lower layers' entries (mission services, restart, display names, mission index, the
-// player records' rules and the program's Init/Update/Draw/Shutdown); null-safe to call again.
+// Fills the lower layers' entries (restart, display names, mission index and the program's Init/Update/Draw/Shutdown); null-safe to call again.
 void Install();
 // Takes the entries away again and frees the ghost trails (tests).
 void Uninstall();
+// The mission's and the metagame's answers to the attribute computation (MissionTables installs them).
+const CombatRulesAnswers* CombatAnswers();
+// What the player records ask of the mission (MissionTables installs it).
+PlayerRules* RulesForPlayerRecords();
+// Setting a mission up and its id, for the framework (MissionTables installs it).
+KvornMissionServices* MissionSetup();
 
 void Init();
-// The tutorial manager lives with the screens, above the rules: the screens hand Init its load.
-// Null: Init leaves the tutorials out with one report.
+// The tutorial manager lives with the screens, above the rules: the HUD's tables hand Init its
+// load. Null: Init leaves the tutorials out and reports the missing installation.
 void SetTutorialsLoader(void (*load)());
+bool HasTutorialsLoader();
 void Shutdown();
 void Update(float dt);
 void Draw();

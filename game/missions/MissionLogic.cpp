@@ -79,6 +79,7 @@ void Clear() {
     g_feed.clear();
 }
 void SetSink(const Sink* sink) { g_feed_sink = sink; }
+const Sink* InstalledSink() { return g_feed_sink; }
 bool DrawThroughSink(UIComp* component) { return g_feed_sink && g_feed_sink->draw(component); }
 bool LoadSink() {
     if (!g_feed_sink || !g_feed_sink->load) return false;

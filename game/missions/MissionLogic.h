@@ -110,6 +110,7 @@ struct Sink {
     bool (*draw)(UIComp* component);
 };
 void SetSink(const Sink* sink);
+const Sink* InstalledSink();
 bool DrawThroughSink(UIComp* component);
 // The sink's load; false (nothing loaded) without a sink.
 bool LoadSink();

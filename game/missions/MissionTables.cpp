@@ -1,9 +1,12 @@
 #include "missions/MissionTables.h"
 
 #include "actors/MissionRules.h"
+#include "framework/CombatRulesAnswers.h"
+#include "framework/KvornGameServices.h"
 #include "framework/MissionHooks.h"
 #include "missions/KvornGame.h"
 #include "missions/MissionLogic.h"
+#include "player/PlayerRules.h"
 
 namespace {
 
@@ -45,9 +48,15 @@ namespace MissionTables {
 void Install() {
     MissionRules::Install(&kMissionRulesTable);
     MissionHooks::Install(&kMissionHooksTable);
+    SetCombatRulesAnswers(KvornGame::CombatAnswers());
+    PlayerRulesAccess::Install(KvornGame::RulesForPlayerRecords());
+    KvornGame::SetMissionServices(KvornGame::MissionSetup());
 }
 
 const MissionRulesTable* Rules() { return &kMissionRulesTable; }
 const MissionHooksTable* Hooks() { return &kMissionHooksTable; }
+const CombatRulesAnswers* CombatAnswers() { return KvornGame::CombatAnswers(); }
+PlayerRules* PlayerRecordRules() { return KvornGame::RulesForPlayerRecords(); }
+KvornMissionServices* MissionServices() { return KvornGame::MissionSetup(); }
 
 }  // namespace MissionTables

@@ -1,8 +1,10 @@
 #pragma once
 // What a player record asks of the game rules and the mission above it: the mission's loadout,
 // the heroes' base health, the weapon's upgrade levels, profile values and the departure. The game
-// rules install an implementation; until then every answer is neutral (no loadout, no base health,
-// level 0 of 0, no profile value, no departure, every hero at level 1 with 0 points a level) and each says once that the rules are absent.
+// rules' tables (MissionTables) install the game's implementation; vqstage and tests install their
+// own. A call with nothing installed is a wiring fault (stage/Wiring.h), reported once a call, and
+// answers as with no mission (no loadout, no base health, level 0 of 0, no profile value, no
+// departure, every hero at level 1 with 0 points a level).
 #include <cstdint>
 
 struct PlayerLoadout;
@@ -30,10 +32,10 @@ public:
 };
 
 namespace PlayerRulesAccess {
-// Null returns to the neutral answers.
+// The rules must outlive their installation; null removes them.
 void Install(PlayerRules* rules);
-// Never null: the installed rules or the neutral ones.
+// The installed rules, or null.
+PlayerRules* Installed();
+// Never null: the installed rules, or ones that report the missing installation.
 PlayerRules* Get();
-// Forgets the once-only reports (tests).
-void ResetReports();
 }  // namespace PlayerRulesAccess

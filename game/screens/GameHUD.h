@@ -2,14 +2,9 @@
 #include <stdint.h>
 
 // The in-game HUD: the stage screen's panels and markers and the overlays drawn over actors. The
-// operations are the statics of GameHUD (stage/GameInterfaces.h); the framework keeps weak stand-ins
-// for programs without this library.
+// operations are the statics of GameHUD (stage/GameInterfaces.h); the game rules reach them through
+// the HUD's tables (HudTables).
 #include "stage/GameInterfaces.h"
-
-// Defined only by the goal panel's file, so that linking the HUD pulls it in.
-void GameHudPanels_Link();
-void GameHudMarkers_Link();
-void InteractionTipsGame_Link();
 
 class Actor;
 struct vq_bitmap_t;
@@ -98,5 +93,5 @@ void GameHud_SetUpTips();
 // The interaction tip over an actor: the player with the strongest claim on it gets it drawn.
 void GameHud_DrawActorTip(Actor* actor);
 
-// The HUD that actor renderers and the camera reach through g_game_hud (installed by Hud_Link).
+// The HUD that actor renderers and the camera reach through g_game_hud (installed by HudTables::Install).
 GameHUD* GameHud_WorldHud();

@@ -358,5 +358,3 @@ void GameHUD::DrawCoopJoinInvitation(UIComp* component, float a, uint32_t clock)
 }
 
 void GameHud_ResetMoneyBursts() { g_money_burst_credits = 0; }
-
-void GameHudMarkers_Link() {}

@@ -370,5 +370,3 @@ vq_bitmap_t* GameHud_OptionalBitmap(const char* name) {
     loaded.push_back({name, bitmap});
     return bitmap;
 }
-
-void GameHudPanels_Link() {}

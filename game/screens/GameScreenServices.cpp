@@ -35,9 +35,6 @@ namespace {
 GameScreenServices g_default_services;
 GameScreenServices* g_services = &g_default_services;
 
-std::mutex g_absent_mutex;
-std::set<std::string> g_absent_reported;
-
 }  // namespace
 
 namespace GameScreens {
@@ -45,19 +42,6 @@ namespace GameScreens {
 GameScreenServices* Services() { return g_services; }
 
 void SetServices(GameScreenServices* services) { g_services = services ? services : &g_default_services; }
-
-void ReportAbsent(const char* name) {
-    {
-        std::lock_guard<std::mutex> lock(g_absent_mutex);
-        if (!g_absent_reported.insert(name ? name : "").second) return;
-    }
-    VQ_Log(0, "%s waits for its subsystem; neutral answer.", name ? name : "");
-}
-
-void ResetAbsentReportsForTests() {
-    std::lock_guard<std::mutex> lock(g_absent_mutex);
-    g_absent_reported.clear();
-}
 
 }  // namespace GameScreens
 

@@ -1,9 +1,7 @@
 #pragma once
 // What the loading screens and the main menu ask of their neighbours, in one place. The default
 // answers go to the real managers (features, the account manager, profiles, the data manager,
-// the timeline, the framework core, the screen manager); the subsystems that come later (the
-// game-rules object, tutorials, players and game modes) are stand-ins that
-// log once ("<name> waits for its subsystem; neutral answer.") and answer the absent case. Tests
+// the timeline, the framework core, the screen manager, the program's progression layer). Tests
 // install their own services (a subclass) to fake answers and record calls. Main thread, except
 // RunLoaderWork, which the "Loader" thread runs.
 #include <string>
@@ -73,9 +71,6 @@ namespace GameScreens {
 // The services in use (never null); null installs the defaults again.
 GameScreenServices* Services();
 void SetServices(GameScreenServices* services);
-// Reports once per name: "<name> waits for its subsystem; neutral answer."
-void ReportAbsent(const char* name);
-void ResetAbsentReportsForTests();
 }  // namespace GameScreens
 
 // Makes and registers the game's screens ("Loading", "MainMenu") once; the program calls it

@@ -2,7 +2,11 @@
 
 #include "framework/GameRulesCalls.h"
 #include "framework/HudHooks.h"
+#include "screens/GameHUD.h"
 #include "screens/InteractionTipsGame.h"
+#include "screens/MetagameServices.h"
+#include "screens/NotificationFeed.h"
+#include "screens/TutorialManager.h"
 #include "stage/GameInterfaces.h"
 
 namespace {
@@ -28,7 +32,16 @@ const HudHooksTable kHudHooksTable = {
 
 namespace HudTables {
 
-void Install() { HudHooks::Install(&kHudHooksTable); }
+void Install() {
+    HudHooks::Install(&kHudHooksTable);
+    // The mission rules show their feed and load the tutorials through the HUD; the research
+    // manager's popups and tutorial steps are the metagame screens'.
+    NotificationFeed::InstallInMissions();
+    TutorialManager::InstallInMissions();
+    Metagame::InstallResearchHooks();
+    // The actor renderers' and the camera's rings go through the installed HUD.
+    g_game_hud = GameHud_WorldHud();
+}
 const HudHooksTable* Hooks() { return &kHudHooksTable; }
 
 }  // namespace HudTables

@@ -279,5 +279,3 @@ void DrawUseTip(StageObject* marker, CindervalePlayer* player) {
 }
 
 }  // namespace InteractionTips
-
-void InteractionTipsGame_Link() {}

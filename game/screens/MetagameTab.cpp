@@ -72,12 +72,6 @@ DMDatabase* ActsFile() { return DataManager::GetDatabase(MetaText::DataPath("kvo
 // An act opens a screen, or the timeline event of that name.
 bool IsActScreen(const char* name) { return Screen::FindScreen(name) || Timeline::GetEvent(name); }
 
-// What waits for its subsystem says so once per name.
-void WaitsOnce(const char* what) {
-    static std::set<std::string> said;
-    if (said.insert(what).second) VQ_Log(0, "%s waits for its screens; nothing happens yet.", what);
-}
-
 UIComp* Comp(Screen* screen, const char* name) { return screen ? screen->GetComp(name) : nullptr; }
 
 UICompTouchField* TouchField(Screen* screen, const char* name) {
@@ -132,7 +126,6 @@ void MetagameTabSystem::ShowAnnouncements() {
         const char* url = node->GetValue("url");
         links[i] = url ? url : "";
         ScreenManager::SetCompVisible(button, true);
-        WaitsOnce("The announcement pictures");
     }
 }
 

@@ -1,5 +1,4 @@
 #include "screens/GameScreenServices.h"
-#include "screens/HudLink.h"
 #include "screens/KvornIntro.h"
 #include "screens/KvornMetagame.h"
 #include "screens/KvornMissionDetails.h"
@@ -40,7 +39,6 @@ extern "C" void RegisterGameScreens(void) {
     static bool registered = false;
     if (registered) return;
     registered = true;
-    Hud_Link();
     new ScreenLoading();
     new ScreenMainMenu();
     new ScreenLoadingStage();

@@ -135,13 +135,8 @@ bool ScreenDeveloper::OnClick(UIComp* comp, int) {
     } else if (strcmp(name, "BugHunter") == 0) {
         AIPlayerManager::Toggle();
     } else if (strcmp(name, "Enhancements") == 0) {
-        if (Screen::FindScreen("KvornEnhancementList")) {
-            GameScreens::Services()->PushScreenByName("KvornEnhancementList", 0);
-        } else {
-            static bool reported = false;
-            if (!reported) VQ_Log(1, "The developer enhancement list (KvornEnhancementList) waits for its subsystem.");
-            reported = true;
-        }
+        // The game's screens register the list (RegisterGameScreens).
+        GameScreens::Services()->PushScreenByName("KvornEnhancementList", 0);
     } else if (strcmp(name, "SimulateLevelLoads") == 0) {
         simulating = true;
         mission_index = 0;

@@ -7,12 +7,18 @@
 #include "core/ProbeVerbs.h"
 #include "editor/ScreenStageEditor.h"
 #include "editor/devtools/DebugStatsOverlay.h"
+#include "framework/CombatRulesAnswers.h"
 #include "framework/HudHooks.h"
+#include "framework/KvornGameServices.h"
 #include "framework/MissionHooks.h"
 #include "framework/Program.h"
 #include "framework/ProgramCalls.h"
+#include "missions/KvornGame.h"
+#include "missions/MissionLogic.h"
 #include "missions/MissionTables.h"
 #include "missions/ProgressionModule.h"
+#include "player/PlayerRules.h"
+#include "screens/GameHUD.h"
 #include "screens/GameScreenServices.h"
 #include "screens/HudTables.h"
 
@@ -50,7 +56,9 @@ void Install(const EngineInstallCalls& engine) {
     if (engine.set_program_provider) engine.set_program_provider(GetProgramDescription);
     VQI_SetProgramProbeVerbs(RegisterProgramProbeVerbs);
     DebugStatsOverlay::SetEngineReadoutSwitch(engine.program_draws_fps);
-    // Bottom up: the combat code's and the game rules' calls into the missions, then into the HUD.
+    // Bottom up: the combat code's, the game rules' and the player records' calls into the missions
+    // (their rules, hooks, the attribute computation's answers, the player rules, the mission
+    // set-up), then into the HUD.
     MissionTables::Install();
     HudTables::Install();
     // The program's layers above the framework.
@@ -61,7 +69,15 @@ std::vector<std::string> FindMissing() {
     std::vector<std::string> missing;
     CheckTable("MissionRules", MissionRules::Installed(), MissionTables::Rules(), &missing);
     CheckTable("MissionHooks", MissionHooks::Installed(), MissionTables::Hooks(), &missing);
+    CheckTable("CombatRulesAnswers", GetCombatRulesAnswers(), MissionTables::CombatAnswers(), &missing);
+    if (PlayerRulesAccess::Installed() != MissionTables::PlayerRecordRules())
+        missing.push_back("PlayerRules is not the game's");
+    if (KvornGame::GetMissionServices() != MissionTables::MissionServices())
+        missing.push_back("KvornMissionServices is not the game's");
     CheckTable("HudHooks", HudHooks::Installed(), HudTables::Hooks(), &missing);
+    if (!MissionFeed::InstalledSink()) missing.push_back("MissionFeed::Sink");
+    if (!KvornGame::HasTutorialsLoader()) missing.push_back("KvornGame::TutorialsLoader");
+    if (g_game_hud != GameHud_WorldHud()) missing.push_back("the world HUD (g_game_hud)");
     CheckTable("ProgramLayers", ProgramCalls::GetLayers(), &kLayers, &missing);
     if (VQI_GetProgramProbeVerbs() != RegisterProgramProbeVerbs) missing.push_back("the program's probe verbs");
     if (!DebugStatsOverlay::EngineReadoutSwitch()) missing.push_back("the engine's frame-rate readout switch");

@@ -468,7 +468,7 @@ TEST_F(Achievements, ShowingWithoutThePlatformPushesTheScreenOnce) {
     Start("");
     luatest::LogMark();
     Lua("AM_ShowAchievements()");
-    EXPECT_EQ(luatest::LogCount("The achievements screen is not available yet"), 1);
+    EXPECT_EQ(luatest::LogCount("no \"Achievements\" screen is registered"), 1);
     Screen* screen = new Screen();
     screen->SetName("Achievements");
     Lua("AM_ShowAchievements() AM_ShowAchievements()");
@@ -476,7 +476,7 @@ TEST_F(Achievements, ShowingWithoutThePlatformPushesTheScreenOnce) {
     EXPECT_EQ(ScreenManager::Data().stack.Count(), 1);  // pushed once
     ScreenManager::PopAllScreens();
     delete screen;
-    EXPECT_EQ(luatest::LogCount("The achievements screen is not available yet"), 1);
+    EXPECT_EQ(luatest::LogCount("no \"Achievements\" screen is registered"), 1);
 }
 
 // The game's own wiring: the program calls start the managers, InstallHooks gives the screens the

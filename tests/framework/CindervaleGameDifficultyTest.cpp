@@ -1,6 +1,7 @@
 // The mission's difficulty reaches the rules' answers and through them an enemy's bullet.
 #include <math.h>
 
+#include "../support/CombatRulesAnswersDouble.h"
 #include "EngineTestSupport.h"
 #include "RulesCombatTestSupport.h"
 #include "actors/Weapon.h"
@@ -26,7 +27,7 @@ protected:
         SetCombatRulesAnswers(&kAnswers);
     }
     void TearDown() override {
-        SetCombatRulesAnswers(nullptr);
+        SetCombatRulesAnswers(CombatRulesAnswersDouble::Table());
         RulesWorld::TearDown();
     }
 

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "../support/PlayerRulesDouble.h"
 #include "../actors/ActorsTestSupport.h"
 #include "../script/LuaTestSupport.h"
 #include "../stage/StageDrawTestSupport.h"
@@ -281,7 +282,7 @@ TEST_F(GameRulesTest, TheLevelStartAppliesTheMissionsLoadoutOnlyWhenItNamesSomet
     game.StartLevel(stage);
     CindervalePlayer* player = game.GetPlayer(0);
     Actor* hero = player->GetActor();
-    PlayerRulesAccess::Install(nullptr);
+    PlayerRulesAccess::Install(PlayerRulesDouble::Get());
     ASSERT_NE(hero, nullptr);
     EXPECT_EQ(player->role, &role);
     ASSERT_NE(hero->weapon, nullptr);

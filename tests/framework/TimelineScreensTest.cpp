@@ -284,13 +284,14 @@ TEST_F(Processor, TheMissionEventSendsTheCurrentMissionsStage) {
     EXPECT_EQ(g_lines, (std::vector<std::string>{"Message LoadingStage Stage=stages/first.stage"}));
 }
 
-TEST_F(Processor, WithoutTheMissionsCodeItLogsOnceAndSendsNothing) {
+TEST_F(Processor, WithoutTheMissionsCodeTheWiringFaultIsLoggedOnceAndNothingIsSent) {
     LogMark();
     EXPECT_FALSE(Process("KvornMission"));
     EXPECT_FALSE(Process("KvornMission"));
     EXPECT_FALSE(Process("Both"));
-    EXPECT_EQ(luatest::LogCount("KvornGame::GetCurrentMissionId is not available yet"), 1);
-    EXPECT_EQ(luatest::LogCount("KvornGame::SetupMission is not available yet"), 1);
+    EXPECT_EQ(
+        luatest::LogCount("KvornMissionServices::GetCurrentMissionId is called with no implementation installed."), 1);
+    EXPECT_EQ(luatest::LogCount("KvornMissionServices::SetupMission is called with no implementation installed."), 1);
     EXPECT_EQ(g_lines, (std::vector<std::string>{"Message LoadingStage Stage=stages/b.stage"}));
 }
 

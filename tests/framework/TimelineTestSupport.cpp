@@ -18,6 +18,7 @@
 #include "framework/Timeline.h"
 #include "framework/TimelineTransition.h"
 #include "script/LuaManager.h"
+#include "stage/Wiring.h"
 #include "ui/ScreenManager.h"
 #include "ui/UIGameHooks.h"
 #include "ui/UIMetrics.h"
@@ -40,7 +41,7 @@ void TimelineTest::Start(const char* features) {
     GameManager::ResetForTests();
     FrameworkScreens::ResetForTests();
     Timeline::ResetForTests();
-    KvornGame::ResetServiceReportsForTests();
+    Wiring_ClearReports();
     VQI_ResetUIGameHookReports();
     luatest::WriteMemFile("mem://ui/plain.lua", "CreateComp (\"Rectangle\", \"Backdrop\");\n");
     luatest::WriteMemFile("mem://ui/plain-events.lua", "function OnLoad()\nend\n");

@@ -21,6 +21,7 @@
 #include "framework/ProfileManager.h"
 #include "framework/ProgramCalls.h"
 #include "missions/KvornGame.h"
+#include "missions/MissionTables.h"
 #include "missions/KvornMetaState.h"
 #include "missions/AnalyticsEvents.h"
 #include "missions/ProgressionModule.h"
@@ -193,8 +194,10 @@ TEST_F(KvornGameTest, TheCombatAnswersAreTheMissionsDifficultyAndTheMetagamesVal
     EXPECT_EQ(answers->GetAbilityMaxUpgradeLevel("DASH"), Meta().GetAbilityMaxUpgradeLevel("DASH"));
     Setup("stages/a.xml");
     EXPECT_FLOAT_EQ(answers->GetDifficultyMultipliers().enemy_max_health, 0.75f);
+    // The mission tables install them, as the game's wiring does; the rules' own set-up does not.
+    EXPECT_EQ(answers, MissionTables::CombatAnswers());
     KvornGame::Uninstall();
-    EXPECT_EQ(GetCombatRulesAnswers(), nullptr);
+    EXPECT_EQ(GetCombatRulesAnswers(), answers);
     KvornGame::Install();
 }
 

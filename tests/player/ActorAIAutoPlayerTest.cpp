@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/PlayerRulesDouble.h"
 #include "PlayerControllerTestSupport.h"
 #include "actors/CindervaleActorAttributesData.h"
 #include "actors/CollectibleState.h"
@@ -356,7 +357,7 @@ TEST_F(AutoPlayerTest, TheFirstStepTakesTheRecordsAbilityAndTheLoadoutsCharges) 
     state->equippedAbility.Set("ROCKETS");
     ActorControls controls = {};
     hero->parameters.ai->Update(hero, &controls, 1.0f / 60.0f);
-    PlayerRulesAccess::Install(nullptr);
+    PlayerRulesAccess::Install(PlayerRulesDouble::Get());
     EXPECT_STREQ(state->equippedAbility.Get(), "EMP_PULSE");
     EXPECT_EQ(player.special_uses_max, 2);
     EXPECT_EQ(player.special_uses_left, 2);

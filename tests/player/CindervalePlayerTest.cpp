@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/PlayerRulesDouble.h"
 #include "../actors/ActorsTestSupport.h"
 #include "actors/ActorPresentation.h"
 #include "actors/EnhancementCatalogue.h"
@@ -102,7 +103,7 @@ protected:
     }
     void TearDown() override {
         ParticleSystem_SetTextParticleSpawner(nullptr);
-        PlayerRulesAccess::Install(nullptr);
+        PlayerRulesAccess::Install(PlayerRulesDouble::Get());
         g_cindervale_game = nullptr;
         ActorWorld::TearDown();
         WeaponType::DeleteAll();

@@ -12,7 +12,7 @@
 #include "graphics/Bitmaps.h"
 #include "graphics/GraphicsTypes.h"
 #include "screens/GameHUD.h"
-#include "screens/HudLink.h"
+#include "screens/HudTables.h"
 #include "stage/WorldServices.h"
 
 namespace {
@@ -215,7 +215,7 @@ TEST_F(GameHudOverlaysTest, EveryHudBitmapIsInTheData) {
 }
 
 TEST_F(GameHudOverlaysTest, TheHudIsInstalledForTheActorRenderers) {
-    Hud_Link();
+    HudTables::Install();
     ASSERT_EQ(g_game_hud, GameHud_WorldHud());
     Reset();
     GameHUD::DrawRingAt(kRed, 1, 50.0f, 50.0f, -1.0f, 40.0f);

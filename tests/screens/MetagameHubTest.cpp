@@ -21,7 +21,7 @@
 #include "screens/KvornMetagame.h"
 #include "screens/KvornNewFeature.h"
 #include "screens/MetagameTab.h"
-#include "screens/HudLink.h"
+#include "screens/HudTables.h"
 #include "screens/TutorialManager.h"
 #include "stage/GameInterfaces.h"
 #include "script/VirtualCurrency.h"
@@ -478,16 +478,16 @@ TEST(MetagameSounds, TheToolRemakesTheCommittedSoundsByteForByte) {
 
 namespace {
 
-// The game's own wiring: the screens' link hands the tutorials to the game's start-up, which loads
+// The game's own wiring: the HUD's tables hand the tutorials to the game's start-up, which loads
 // them with the rest of the game (the loading screens' tips come from them from then on).
-TEST_F(MetagameHubTest, TheGamesStartUpLoadsTheTutorialsThroughTheScreensLink) {
+TEST_F(MetagameHubTest, TheGamesStartUpLoadsTheTutorialsThroughTheHudTables) {
     ProgramCalls::StartProgression();  // the program's start-up did this
     Meta().Init();
     TutorialTips::SetSource(nullptr);
-    Hud_Link();
+    HudTables::Install();
     luatest::LogMark();
     KvornGame::Init();
-    EXPECT_EQ(luatest::LogCount("KvornGame: the tutorials waits for its subsystem"), 0);
+    EXPECT_EQ(luatest::LogCount("KvornGame::TutorialsLoader is called with no implementation installed"), 0);
     EXPECT_NE(TutorialTips::GetRandomTip(), nullptr) << "the loading screens' tips come from the loaded manager";
     KvornGame::SetTutorialsLoader(nullptr);
 }

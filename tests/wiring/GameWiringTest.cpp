@@ -9,9 +9,15 @@
 #include "actors/MissionRules.h"
 #include "core/ProbeVerbs.h"
 #include "editor/devtools/DebugStatsOverlay.h"
+#include "framework/CombatRulesAnswers.h"
 #include "framework/HudHooks.h"
+#include "framework/KvornGameServices.h"
 #include "framework/MissionHooks.h"
 #include "framework/ProgramCalls.h"
+#include "missions/KvornGame.h"
+#include "missions/MissionLogic.h"
+#include "player/PlayerRules.h"
+#include "stage/GameInterfaces.h"
 #include "wiring/GameWiring.h"
 
 namespace {
@@ -42,7 +48,13 @@ void ExpectWhole(const char* name, const Table* table) {
 void Unwire() {
     MissionRules::Install(nullptr);
     MissionHooks::Install(nullptr);
+    SetCombatRulesAnswers(nullptr);
+    PlayerRulesAccess::Install(nullptr);
+    KvornGame::SetMissionServices(nullptr);
     HudHooks::Install(nullptr);
+    MissionFeed::SetSink(nullptr);
+    KvornGame::SetTutorialsLoader(nullptr);
+    g_game_hud = nullptr;
     ProgramCalls::SetLayers(nullptr);
     VQI_SetProgramProbeVerbs(nullptr);
     DebugStatsOverlay::SetEngineReadoutSwitch(nullptr);
@@ -60,11 +72,16 @@ TEST_F(GameWiringTest, TheGameFillsEveryTableWithItsOwnImplementation) {
     EXPECT_TRUE(missing.empty()) << (missing.empty() ? "" : missing.front());
     ExpectWhole("MissionRules", MissionRules::Installed());
     ExpectWhole("MissionHooks", MissionHooks::Installed());
+    ExpectWhole("CombatRulesAnswers", GetCombatRulesAnswers());
     ExpectWhole("HudHooks", HudHooks::Installed());
     ExpectWhole("ProgramLayers", ProgramCalls::GetLayers());
     // None of them is vqstage's headless one.
     EXPECT_NE(MissionRules::Installed(), HeadlessGameRules::MissionRules());
     EXPECT_NE(MissionHooks::Installed(), HeadlessGameRules::MissionHooks());
+    EXPECT_NE(GetCombatRulesAnswers(), HeadlessGameRules::CombatAnswers());
+    EXPECT_NE(PlayerRulesAccess::Installed(), nullptr);
+    EXPECT_NE(PlayerRulesAccess::Installed(), HeadlessGameRules::PlayerRecordRules());
+    EXPECT_NE(KvornGame::GetMissionServices(), nullptr);
     EXPECT_NE(HudHooks::Installed(), HeadlessGameRules::HudHooks());
     EXPECT_NE(g_provider, nullptr) << "the engine is given the game's program";
     EXPECT_NE(VQI_GetProgramProbeVerbs(), nullptr);
@@ -74,7 +91,7 @@ TEST_F(GameWiringTest, TheGameFillsEveryTableWithItsOwnImplementation) {
 TEST_F(GameWiringTest, AnEmptyTableIsFoundMissing) {
     // Unwired, every table and call is named.
     const std::vector<std::string> missing = GameWiring::FindMissing();
-    EXPECT_EQ(missing.size(), 6u);
+    EXPECT_EQ(missing.size(), 12u);
     // vqstage's tables are not the game's.
     HeadlessGameRules::Install();
     GameWiring::Install(EngineInstallCalls{RecordProvider, DrawsFps});
@@ -88,9 +105,12 @@ TEST_F(GameWiringTest, VqstageFillsEveryTableWithItsHeadlessImplementation) {
     HeadlessGameRules::Install();
     EXPECT_EQ(MissionRules::Installed(), HeadlessGameRules::MissionRules());
     EXPECT_EQ(MissionHooks::Installed(), HeadlessGameRules::MissionHooks());
+    EXPECT_EQ(GetCombatRulesAnswers(), HeadlessGameRules::CombatAnswers());
+    EXPECT_EQ(PlayerRulesAccess::Installed(), HeadlessGameRules::PlayerRecordRules());
     EXPECT_EQ(HudHooks::Installed(), HeadlessGameRules::HudHooks());
     ExpectWhole("MissionRules", MissionRules::Installed());
     ExpectWhole("MissionHooks", MissionHooks::Installed());
+    ExpectWhole("CombatRulesAnswers", GetCombatRulesAnswers());
     ExpectWhole("HudHooks", HudHooks::Installed());
 }
 

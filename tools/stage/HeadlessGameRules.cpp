@@ -5,8 +5,10 @@
 #include "actors/Actor.h"
 #include "actors/MissionRules.h"
 #include "stage/KeyValueStore.h"
+#include "framework/CombatRulesAnswers.h"
 #include "framework/HudHooks.h"
 #include "framework/MissionHooks.h"
+#include "player/PlayerRules.h"
 #include "stage/GameInterfaces.h"
 #include "stage/WorldServices.h"
 
@@ -64,6 +66,39 @@ const MissionHooksTable kHeadlessMissionHooks = {
     NotFound,     NotKept,
 };
 
+// HeadlessCombatAnswers: no mission and no metagame: the difficulty changes nothing, the heroes
+// keep their types' health and special uses, the melee damage is the starting 20, no ability is
+// upgraded.
+DifficultyMultipliers NoDifficulty() { return DifficultyMultipliers(); }
+float NoValue() { return 0.0f; }
+float StartingMeleeDamage() { return 20.0f; }
+int NoLevel(const char*) { return 0; }
+
+const CombatRulesAnswers kHeadlessCombatAnswers = {
+    NoDifficulty, NoValue, NoValue, StartingMeleeDamage, NoLevel, NoLevel,
+};
+
+// HeadlessPlayerRules: no mission loadout, the heroes keep their types' health, no upgrades, no
+// profile, no departure, every hero at level 1 with no points a level.
+class HeadlessPlayerRules : public PlayerRules {
+public:
+    const PlayerLoadout* GetPlayerLoadout() override { return nullptr; }
+    float GetBaseMaxHealth() override { return -1.0f; }
+    void SetCurrentAbility(const char*, vq_bitmap_t*) override {}
+    int32_t GetWeaponUpgradeLevel(const char*) override { return 0; }
+    int32_t GetWeaponMaxUpgradeLevel(const char*) override { return 0; }
+    const char* GetProfileValue(const char*, const char*, const char*) override { return nullptr; }
+    bool IsDeparting(float* leave_timer) override {
+        if (leave_timer) *leave_timer = 0.0f;
+        return false;
+    }
+    void ReloadExperienceCurve() override {}
+    int32_t GetLevelForExperience(float) override { return 1; }
+    float GetExperienceForLevel(int32_t) override { return 0.0f; }
+};
+
+HeadlessPlayerRules s_headlessPlayerRules;
+
 // HeadlessHud: nothing is drawn.
 void NoIndex(int) {}
 void NoText(const char*) {}
@@ -86,11 +121,15 @@ namespace HeadlessGameRules {
 void Install() {
     MissionRules::Install(&kHeadlessMissionRules);
     MissionHooks::Install(&kHeadlessMissionHooks);
+    SetCombatRulesAnswers(&kHeadlessCombatAnswers);
+    PlayerRulesAccess::Install(&s_headlessPlayerRules);
     HudHooks::Install(&kHeadlessHud);
 }
 
 const MissionRulesTable* MissionRules() { return &kHeadlessMissionRules; }
 const MissionHooksTable* MissionHooks() { return &kHeadlessMissionHooks; }
+const CombatRulesAnswers* CombatAnswers() { return &kHeadlessCombatAnswers; }
+PlayerRules* PlayerRecordRules() { return &s_headlessPlayerRules; }
 const HudHooksTable* HudHooks() { return &kHeadlessHud; }
 
 }  // namespace HeadlessGameRules
