@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -137,7 +138,7 @@ std::vector<std::string> ShippedFiles(const char* folder) {
 
 // The test folders hold the tests' stand-ins, which a player's game need not have: they live in
 // tests/fixtures/data, laid over the shipped data only for the checks. No folder of data/ is a test
-// folder (actors/test, weapons/test, stages/test), and no shipped file (an actor type, a weapon, a
+// folder (actors/test, weapons/test, stages/test) or a folder of stand-ins, and no shipped file (an actor type, a weapon, a
 // tileset, a stage, the loot tables) names a file under one: a weapon, its projectile, what a hatch
 // spawns, a tileset's pieces, a loot table's source.
 TEST_F(ShippedActors, NoShippedFileHoldsOrNamesATestStandIn) {
@@ -147,7 +148,7 @@ TEST_F(ShippedActors, NoShippedFileHoldsOrNamesATestStandIn) {
     int files = 0;
     for (const auto& entry : fs::recursive_directory_iterator(data)) {
         const std::string name = fs::relative(entry.path(), data).string();
-        if (entry.is_directory() && entry.path().filename() == "test")
+        if (entry.is_directory() && (entry.path().filename() == "test" || entry.path().filename() == "stand-in"))
             ADD_FAILURE() << "data/" << name << " ships test stand-ins";
         if (!entry.is_regular_file() || entry.path().extension() != ".xml") continue;
         const std::string content = fwtest::ReadHostFile(entry.path().string());
@@ -156,6 +157,33 @@ TEST_F(ShippedActors, NoShippedFileHoldsOrNamesATestStandIn) {
         ++files;
     }
     EXPECT_GE(files, 400);
+}
+
+// The story file holds what the campaign tells: each of its sequences is played by a shipped stage's
+// story device or story player, and each sequence a shipped stage names is there. A sequence only a
+// test stage plays is the test's own and names a shipped one instead.
+TEST_F(ShippedActors, EveryShippedStorySequenceIsOneAShippedStagePlays) {
+    namespace fs = std::filesystem;
+    const fs::path base = fs::path(VQ_SOURCE_DIR) / "data" / "base";
+    const std::string story = fwtest::ReadHostFile((base / "screen_contents.xml").string());
+    const std::regex array("<array id=\"([^\"]+)\"");
+    std::set<std::string> shipped, played;
+    for (std::sregex_iterator m(story.begin(), story.end(), array), end; m != end; ++m) shipped.insert((*m)[1].str());
+    EXPECT_GE(shipped.size(), 1u);
+    const std::regex named("key_STRING_story_sequence=\"([^\"]*)\"");
+    for (const auto& entry : fs::recursive_directory_iterator(base / "stages")) {
+        if (!entry.is_regular_file() || entry.path().extension() != ".xml") continue;
+        const std::string content = fwtest::ReadHostFile(entry.path().string());
+        for (std::sregex_iterator m(content.begin(), content.end(), named), end; m != end; ++m) {
+            played.insert((*m)[1].str());
+            EXPECT_EQ(shipped.count((*m)[1].str()), 1u)
+                << fs::relative(entry.path(), base).string() << " plays the sequence '" << (*m)[1].str()
+                << "', which screen_contents.xml does not hold";
+        }
+    }
+    for (const std::string& name : shipped)
+        EXPECT_EQ(played.count(name), 1u)
+            << "screen_contents.xml: no shipped stage plays the sequence '" << name << "'";
 }
 
 // A projectile that hits a movable actor hands it the share mass / (mass + target mass) of its
