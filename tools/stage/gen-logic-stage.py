@@ -99,7 +99,7 @@ def write_self_links(base):
         ("next", 12, T + "explosive.xml", 1080, 360, ""),
         ("relay_a", 13, T + "relay.xml", 600, 600, f'{ref}other="14"'),
         ("relay_b", 14, T + "relay.xml", 1080, 600, f'{ref}other="13"'),
-        ("vent", 15, "actors/spawn-vent.xml", 120, 600, 'key_STRING_actor_to_spawn="actors/spawn-vent.xml"'),
+        ("vent", 15, "actors/spawn-vent.xml", 120, 600, 'key_STRING_actor_to_spawn="actors/spawn-vent.xml" key_FLOAT_spawn_interval="1"'),
     ]
     for ident, number, kind, x, y, keys in actors:
         extra = f" {keys}" if keys else ""
