@@ -220,7 +220,7 @@ std::string HeaviestMission(std::string* why) {
 // The render arena with soldiers and crates on a grid inside its walls, up to `actors` in all;
 // false when the stage cannot be read or written.
 bool WriteCrowdedArena(const std::string& path, int actors) {
-    std::string text = KvornReadText(VQ_SOURCE_DIR "/data/base/stages/render-arena.xml");
+    std::string text = KvornReadText(VQ_FIXTURE_DATA_DIR "/base/stages/render-arena.xml");
     const size_t end = text.find("</array>", text.find("<array id=\"actors\">"));
     if (text.empty() || end == std::string::npos) return false;
     int ref = 0;

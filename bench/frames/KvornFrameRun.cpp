@@ -62,7 +62,7 @@ int KvornFrameRun::Run(const std::vector<std::string>& extra, int frames, std::s
     const char* binary = getenv("KVORN_BENCH_BINARY");
     std::vector<std::string> command = {binary && *binary ? binary : VQ_BINARY_DIR "/kvorn",
                                         "--data",
-                                        VQ_SOURCE_DIR "/data",
+                                        VQ_FIXTURE_DATA_DIR,
                                         "--user-dir",
                                         folder_,
                                         "--size",

@@ -1,5 +1,6 @@
 // One run of the built game (`kvorn`) at 1280 x 720 with --uncapped in a user folder of its own,
-// and the frame times its log summarises at exit. The display is the caller's (xvfb-run).
+// on the shipped data with the test stages laid over it (the render arena is one), and the frame
+// times its log summarises at exit. The display is the caller's (xvfb-run).
 #pragma once
 
 #include <string>

@@ -92,7 +92,9 @@ struct World {
         VQI_CreateEngineMutexes();
         VQI_SetVerbosity(3);
         VQI_GetConsole()->Start(nullptr);
-        VQFileSystem::Initialize(VQ_SOURCE_DIR "/data/base");
+        // The shipped data with the test stages and actors laid over it: the soldiers are the render
+        // arena's.
+        VQFileSystem::Initialize(VQ_FIXTURE_DATA_DIR "/base");
         VQ_FileSystem_AddSearchPath("res://", 0);
         ActorAI::RegisterBuiltIns();
         for (const char* name : {"Wall", "Obstacle"}) {

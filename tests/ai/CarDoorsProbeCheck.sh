@@ -24,8 +24,8 @@ work=$(mktemp -d)
 export HOME="$work" XDG_DATA_HOME="$work/data" XDG_STATE_HOME="$work/state" XDG_CACHE_HOME="$work/cache"
 export ALSOFT_DRIVERS=null
 mkdir -p "$work/user"
-# The shipped data with the test stages and their stand-ins laid over it.
-sh "$here/../support/fixture-data.sh" "$work/res" || exit 1
+# The shipped data with the test stages laid over it, as the game plays them (no stand-ins).
+sh "$here/../support/fixture-data.sh" --game "$work/res" || exit 1
 sed -e 's/ key_BOOLEAN_can_be_rescued="true"//' -e 's/id="entry_point" ref_number="1" x="180" y="480"/id="entry_point" ref_number="1" x="1200" y="840"/' \
     "$work/res/base/stages/test/civilian-yard.xml" > "$work/user/yard.xml"
 if grep -q can_be_rescued "$work/user/yard.xml" || ! grep -q 'x="1200" y="840"' "$work/user/yard.xml"; then
@@ -49,4 +49,5 @@ gate=$(place east_gate)
 status=0
 python3 "$here/png_box_differs.py" "$work/open.png" "$work/shut.png" $car 30 4 || { echo "the car's doors did not move"; status=1; }
 python3 "$here/png_box_differs.py" "$work/open.png" "$work/shut.png" $gate 30 -1 || { echo "the east gate changed"; status=1; }
+kvorn_no_refused_actors "$work" || status=1
 exit $status

@@ -50,9 +50,9 @@ fi
 
 kvorn_home
 export ALSOFT_DRIVERS=null
-# The shipped data with the test stages and their stand-ins laid over it.
+# The shipped data with the test stages laid over it, as the game plays them (no stand-ins).
 data="$work/fixture-data"
-sh "$here/../support/fixture-data.sh" "$data" || exit 1
+sh "$here/../support/fixture-data.sh" --game "$data" || exit 1
 run="$work/run"
 kvorn_intro_data "$data" "$run/res" stages/test/civilian-yard.xml || exit 1
 xvfb-run -a -s "-screen 0 1280x720x24" sh "$0" "$kvorn" --drive "$run" || { tail -n 20 "$run/game.txt"; exit 1; }
@@ -61,4 +61,5 @@ find "$run/game" -name "*.log" -type f -exec grep -h "Civilian rescued" {} +
 grep -q 'id="civilians_rescued"[^>]*"1"' "$run/game/profiles/0.xml" ||
     { echo "the saved profile has no civilians_rescued 1:"; grep civilians "$run/game/profiles/0.xml"; status=1; }
 python3 "$here/xwd_car_doors.py" "$run/before.xwd" "$run/after.xwd" 10 || status=1
+kvorn_no_refused_actors "$work" || status=1
 exit $status

@@ -47,12 +47,13 @@ fi
 
 kvorn_home
 export ALSOFT_DRIVERS=null
-# The shipped data with the test stages and their stand-ins laid over it.
+# The shipped data with the test stages laid over it, as the game plays them (no stand-ins).
 data="$work/fixture-data"
-sh "$here/../support/fixture-data.sh" "$data" || exit 1
+sh "$here/../support/fixture-data.sh" --game "$data" || exit 1
 run="$work/run"
 kvorn_intro_data "$data" "$run/res" stages/test/devices.xml || exit 1
 xvfb-run -a -s "-screen 0 1280x720x24" sh "$0" "$kvorn" --drive "$run" || { tail -n 20 "$run/game.txt"; exit 1; }
+kvorn_no_refused_actors "$work" || exit 1
 find "$run/game" -name "*.log" -type f -exec grep -h "OnSentHack\|OnActorDeath" {} +
 # The camera follows the hero (within 20 of the spot both times): barrel_2 shows about (710, 250).
 python3 "$here/xwd_barrel_gone.py" "$run/before.xwd" "$run/after.xwd" 710 250 90

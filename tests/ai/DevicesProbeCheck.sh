@@ -23,8 +23,8 @@ work=$(mktemp -d)
 export HOME="$work" XDG_DATA_HOME="$work/data" XDG_STATE_HOME="$work/state" XDG_CACHE_HOME="$work/cache"
 export ALSOFT_DRIVERS=null
 mkdir -p "$work/user"
-# The shipped data with the test stages and their stand-ins laid over it.
-sh "$here/../support/fixture-data.sh" "$work/res" || exit 1
+# The shipped data with the test stages laid over it, as the game plays them (no stand-ins).
+sh "$here/../support/fixture-data.sh" --game "$work/res" || exit 1
 sed -e 's|value="scripts/stage-scripts/devices.nut"|value="user://devices-probe.nut"|' \
     -e 's|^</root>|<array id="markers">\n <node id="barrel_2_marker" ref_number="20" x="600" y="180" radius="20" />\n <node id="empty_marker" ref_number="21" x="150" y="660" radius="20" />\n</array>\n</root>|' \
     "$work/res/base/stages/test/devices.xml" > "$work/user/devices.xml"
@@ -60,7 +60,8 @@ NUT
 xvfb-run -a -s "-screen 0 1280x720x24" sh "$0" "$kvorn" --drive "$work" || { echo "the game failed"; cat "$work/out.txt"; exit 1; }
 log=$(find "$work" -name "*.log" | head -n 1)
 status=0
-if grep -h "Unknown Actor AI .\(DamageableObstacle\|HackingDevice\|Cryocask\|Humanoid\)\|Cryocask: sleeper type" "$log"; then
+kvorn_no_refused_actors "$work" || status=1
+if grep -h "Cryocask: sleeper type" "$log"; then
     echo "a device was not made by the game's factory"
     status=1
 fi

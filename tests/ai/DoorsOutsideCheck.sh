@@ -69,32 +69,20 @@ fi
 
 kvorn_home
 export ALSOFT_DRIVERS=null
-# The shipped data with the test stages and their stand-ins laid over it.
+# The shipped data with the test stages laid over it, as the game plays them (without the stage
+# tool's stand-ins, which the game refuses).
 data="$work/fixture-data"
-sh "$here/../support/fixture-data.sh" "$data" || exit 1
+sh "$here/../support/fixture-data.sh" --game "$data" || exit 1
 # Without the stage's grunt: he fights the hero at the door, and a hero shot down before he gets
-# there (a few seconds of the grunt's fire) says nothing about the door. The stage's own copy is a
-# link in a folder of this check's own.
+# there (a few seconds of the grunt's fire) says nothing about the door. The stage is a copy of the
+# check's own (it held a stand-in).
 stages="$data/base/stages/test"
-# No shipped stage sits beside the test stages: their folder is one link into the fixtures, made a
-# folder of links of the check's own before one of them is replaced.
-if [ -L "$stages" ]; then
-    fixture_stages=$(readlink "$stages")
-    rm "$stages" && mkdir "$stages" && ln -s "$fixture_stages"/* "$stages"/ || exit 1
-fi
-[ -d "$stages" ] && [ ! -L "$stages" ] && [ -L "$stages/doors.xml" ] || { echo "no private copy of the doors stage"; exit 1; }
-rm "$stages/doors.xml"
-# Nor with the stage tool's stand-in player ("player", of the tool's own AI "TestTarget", which the
-# game does not register): the game's hero plays here, and the stand-in would only be refused with
-# two warnings.
-sed -e '/<node id="grunt" /d' -e '/<node id="player" /d' "$here/../fixtures/data/base/stages/test/doors.xml" > "$stages/doors.xml"
-grep -q 'actors/arena-player.xml' "$stages/doors.xml" && { echo "the stand-in player is still in the stage"; exit 1; }
+[ -f "$stages/doors.xml" ] && [ ! -L "$stages/doors.xml" ] && [ ! -L "$stages" ] || { echo "no private copy of the doors stage"; exit 1; }
+sed -i '/<node id="grunt" /d' "$stages/doors.xml"
 run="$work/run"
 kvorn_intro_data "$data" "$run/res" stages/test/doors.xml || exit 1
 xvfb-run -a -s "-screen 0 1280x720x24" sh "$0" "$kvorn" --drive "$run" || { tail -n 20 "$run/game.txt"; exit 1; }
-# The stage loaded without a refused actor.
-find "$run/game" -name "*.log" -type f -exec grep -h -e "Unknown Actor AI" -e "has no valid AI" {} + &&
-    { echo "the stage named an AI the game does not register"; exit 1; }
+kvorn_no_refused_actors "$run/game" || exit 1
 echo "the plain door on the screen: $(cat "$run/door1.txt") before, $(cat "$run/door2.txt") after"
 status=0
 echo "the plain door:"

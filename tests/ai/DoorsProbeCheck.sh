@@ -6,24 +6,16 @@
 set -u
 kvorn="$1"
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../support/KvornRunTestSupport.sh"
 work=$(mktemp -d)
 cleanup() {
     [ -n "${KEEP:-}" ] && echo "kept $work" && return
     rm -rf "$work"
 }
 trap cleanup EXIT
-# The shipped data with the test stages and their stand-ins laid over it.
-sh "$here/../support/fixture-data.sh" "$work/res" || exit 1
-# Without the stage tool's stand-in player ("player", of the tool's own AI "TestTarget", which the
-# game does not register and refuses with two warnings): the grunt opens the door. The test stages'
-# folder, one link into the fixtures, becomes a folder of links of the check's own first.
-stages="$work/res/base/stages/test"
-if [ -L "$stages" ]; then
-    fixture_stages=$(readlink "$stages")
-    rm "$stages" && mkdir "$stages" && ln -s "$fixture_stages"/* "$stages"/ || exit 1
-fi
-rm "$stages/doors.xml" || exit 1
-sed '/<node id="player" /d' "$here/../fixtures/data/base/stages/test/doors.xml" > "$stages/doors.xml"
+# The shipped data with the test stages laid over it, as the game plays them: without the stage
+# tool's stand-in player ("player", of the tool's own AI "TestTarget"), the grunt opens the door.
+sh "$here/../support/fixture-data.sh" --game "$work/res" || exit 1
 export HOME="$work" XDG_DATA_HOME="$work/data" XDG_STATE_HOME="$work/state" XDG_CACHE_HOME="$work/cache"
 export ALSOFT_DRIVERS=null
 {
@@ -41,9 +33,8 @@ xvfb-run -a -s "-screen 0 1600x900x24" sh -c '
     kvorn_stop
 ' "$kvorn" "$work" "$here"
 [ "$(cat "$work/steps.txt" 2>/dev/null)" = 0 ] || { echo "no second capture"; cat "$work/out.txt"; exit 1; }
+kvorn_no_refused_actors "$work/state" || exit 1
 logs=$(find "$work/state" -name "*.log")
-# The stage loads without a refused actor.
-grep -h -e "Unknown Actor AI" -e "has no valid AI" $logs && { echo "the stage named an AI the game does not register"; exit 1; }
 door=$(grep -ho "Probe program: marker 'door_marker' at [0-9]*,[0-9]*" $logs | sed 's/.* at //')
 still=$(grep -ho "Probe program: marker 'still_marker' at [0-9]*,[0-9]*" $logs | sed 's/.* at //')
 [ -n "$door" ] && [ -n "$still" ] || { echo "no marker positions logged"; exit 1; }

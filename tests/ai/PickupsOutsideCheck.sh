@@ -74,9 +74,9 @@ fi
 
 kvorn_home
 export ALSOFT_DRIVERS=null
-# The shipped data with the test stages and their stand-ins laid over it.
+# The shipped data with the test stages laid over it, as the game plays them (no stand-ins).
 data="$work/fixture-data"
-sh "$here/../support/fixture-data.sh" "$data" || exit 1
+sh "$here/../support/fixture-data.sh" --game "$data" || exit 1
 run="$work/run"
 kvorn_intro_data "$data" "$run/res" stages/test/pickups.xml || exit 1
 xvfb-run -a -s "-screen 0 1280x720x24" sh "$0" "$kvorn" --drive "$run" || { tail -n 20 "$run/game.txt"; exit 1; }
@@ -92,4 +92,5 @@ python3 "$here/xwd_box_differs.py" "$run/before.xwd" "$run/after.xwd" 15 -30 \
     { echo "the floor away from the credits changed: the places do not match"; status=1; }
 grep -q 'id="USED_hacker-box.xml"[^>]*"1"' "$run/game/profiles/0.xml" ||
     { echo "the saved profile has no USED_hacker-box.xml 1:"; grep -i "used_" "$run/game/profiles/0.xml"; status=1; }
+kvorn_no_refused_actors "$work" || status=1
 exit $status

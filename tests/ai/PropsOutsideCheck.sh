@@ -74,9 +74,9 @@ fi
 
 kvorn_home
 export ALSOFT_DRIVERS=null
-# The shipped data with the test stages laid over it (tests/fixtures/data).
+# The shipped data with the test stages laid over it, as the game plays them (no stand-ins).
 data="$work/fixture-data"
-sh "$here/../support/fixture-data.sh" "$data" || exit 1
+sh "$here/../support/fixture-data.sh" --game "$data" || exit 1
 run="$work/run"
 kvorn_intro_data "$data" "$run/res" stages/test/props.xml || exit 1
 xvfb-run -a -s "-screen 0 1280x720x24" sh "$0" "$kvorn" --drive "$run" || { tail -n 20 "$run/game.txt"; exit 1; }
@@ -93,4 +93,5 @@ echo "the birds:"
 # shellcheck disable=SC2046
 python3 "$here/xwd_box_differs.py" --over 20 "$run/birds1.xwd" "$run/birds2.xwd" 25 12 $(cat "$run/birds.txt") ||
     { echo "a bird's place did not change"; status=1; }
+kvorn_no_refused_actors "$work" || status=1
 exit $status

@@ -21,8 +21,8 @@ work=$(mktemp -d)
 export HOME="$work" XDG_DATA_HOME="$work/data" XDG_STATE_HOME="$work/state" XDG_CACHE_HOME="$work/cache"
 export ALSOFT_DRIVERS=null
 mkdir -p "$work/user"
-# The shipped data with the test stages laid over it (tests/fixtures/data).
-sh "$here/../support/fixture-data.sh" "$work/res" || exit 1
+# The shipped data with the test stages laid over it, as the game plays them (no stand-ins).
+sh "$here/../support/fixture-data.sh" --game "$work/res" || exit 1
 {
     echo "1 stage stages/test/props.xml"
     echo "2 mark lane_mid"
@@ -40,4 +40,5 @@ quiet=$(place quiet)
 status=0
 python3 "$here/png_box_differs.py" "$work/first.png" "$work/second.png" $lane 40 2 || { echo "nothing moved on the lane"; status=1; }
 python3 "$here/png_box_differs.py" "$work/first.png" "$work/second.png" $quiet 30 -1 || { echo "the quiet place changed"; status=1; }
+kvorn_no_refused_actors "$work" || status=1
 exit $status

@@ -39,9 +39,9 @@ fi
 
 kvorn_home
 export ALSOFT_DRIVERS=null
-# The shipped data with the test stages laid over it (tests/fixtures/data).
+# The shipped data with the test stages laid over it, as the game plays them (no stand-ins).
 data="$work/fixture-data"
-sh "$here/../support/fixture-data.sh" "$data" || exit 1
+sh "$here/../support/fixture-data.sh" --game "$data" || exit 1
 # Runs the yard holding E for the seconds given; the drive's status.
 play() {
     run="$work/run-$1"
@@ -70,4 +70,5 @@ play 1
 status=$?
 [ $status -eq 0 ] && { echo "a hack of 1 s converted the turret"; exit 1; }
 [ $status -eq 2 ] || { echo "the second game run failed"; tail -n 20 "$work/run-1/game.txt"; exit 1; }
+kvorn_no_refused_actors "$work" || exit 1
 exit 0

@@ -6,14 +6,15 @@
 set -u
 kvorn="$1"
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../support/KvornRunTestSupport.sh"
 work=$(mktemp -d)
 cleanup() {
     [ -n "${KEEP:-}" ] && echo "kept $work" && return
     rm -rf "$work"
 }
 trap cleanup EXIT
-# The shipped data with the test stages and their stand-ins laid over it.
-sh "$here/../support/fixture-data.sh" "$work/res" || exit 1
+# The shipped data with the test stages laid over it, as the game plays them (no stand-ins).
+sh "$here/../support/fixture-data.sh" --game "$work/res" || exit 1
 export HOME="$work" XDG_DATA_HOME="$work/data" XDG_STATE_HOME="$work/state" XDG_CACHE_HOME="$work/cache"
 export ALSOFT_DRIVERS=null
 {
@@ -31,6 +32,7 @@ xvfb-run -a -s "-screen 0 1600x900x24" sh -c '
     kvorn_stop
 ' "$kvorn" "$work" "$here"
 [ "$(cat "$work/steps.txt" 2>/dev/null)" = 0 ] || { echo "no second capture"; cat "$work/out.txt"; exit 1; }
+kvorn_no_refused_actors "$work/state" || exit 1
 logs=$(find "$work/state" -name "*.log")
 if grep -h "is not associated with any wall tile assembler" $logs; then
     echo "a wall type outside the tilesets"

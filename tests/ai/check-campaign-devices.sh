@@ -6,7 +6,9 @@
 # - the gate tunnel: left alone for 600 frames, neither story player plays; the stopwatch stopped
 #   1 s after the start (within its target) sets off the pace message, and the act's end message
 #   plays when it is signalled;
-# - the pit: a training dummy takes a hit of 150 (1000 health to 850) and stands.
+# - the pit: a training dummy takes a hit of 150 (1000 health to 850) and stands;
+# - the tram depot: the revolving barrier at the hall's east end, (1740, 420), turns: a sixth of a
+#   turn in 30 frames (half a second of its three), in the same place.
 # Devices are found by their types and places, not by reference numbers, which the stages' other
 # objects move.
 # Usage: check-campaign-devices.sh VQSTAGE
@@ -62,4 +64,18 @@ echo "$pit" | awk '
     $1 == "frame" { frame = $2 }
     $2 == "actors/training-dummy.xml" && $4 == "300.0,480.0" && frame == 60 { hp = $6 }
     END { if (hp != "850.00") { print "the training dummy has " hp " health after a hit of 150"; exit 1 } }' || bad=1
+depot=$(scenario stages/campaign/m08-tram-depot.xml --frames 60) || { echo "vqstage failed on the tram depot"; exit 1; }
+echo "$depot" | awk '
+    $1 == "frame" { frame = $2 }
+    $2 == "actors/revolving-barrier.xml" {
+        if ($4 != "1740.0,420.0") { print "the revolving barrier stands at " $4; bad = 1 }
+        for (i = 5; i < NF; ++i) if ($i == "angle") angle[frame] = $(i + 1)
+    }
+    END {
+        if (!(30 in angle) || !(60 in angle)) { print "the tram depot has no revolving barrier"; exit 1 }
+        turn = angle[60] - angle[30]
+        if (turn < 0) turn += 6.2831853
+        if (turn < 0.9 || turn > 1.2) { print "the revolving barrier turned by " turn " in 30 frames"; bad = 1 }
+        exit bad
+    }' || bad=1
 exit $bad

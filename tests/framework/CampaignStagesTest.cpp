@@ -497,8 +497,9 @@ TEST_F(CampaignStages, EveryCatalogueStageKeepsItsMarkersAndActorsOnTheStage) {
 // The campaign uses what the game offers: every behaviour the game registers stands on some stage of
 // the catalogue (the tutorial and hidden sketches too), but those no stage places by hand: the base
 // and the hero's own, projectiles and blasts fired by weapons and abilities, what mines, abilities,
-// the loot manager and other behaviours spawn. The framework's stock spinning obstacle and follower
-// have no actor type of the game's yet.
+// the loot manager and other behaviours spawn, and the framework's stock follower ("Simple"): it
+// steers after its owner, which only a spawn hands an actor, and no behaviour of the game spawns
+// one (placed on a stage it would stand still, a follower of nobody).
 TEST_F(CampaignStages, EveryBehaviourTheGameRegistersStandsOnACatalogueStage) {
     const std::set<std::string> spawned = {"Null",
                                            "Bullet",
@@ -523,7 +524,6 @@ TEST_F(CampaignStages, EveryBehaviourTheGameRegistersStandsOnACatalogueStage) {
                                            "AirShip",
                                            "ShooterMineShooter",
                                            "CompanionDrone",
-                                           "RotatingObstacle",
                                            "Simple"};
     std::set<std::string> placed;
     for (const CatalogueMission& mission : OfferedMissions(true)) {

@@ -114,9 +114,9 @@ for tool in xvfb-run xdotool python3; do
 done
 kvorn_home
 export ALSOFT_DRIVERS=null
-# The shipped data with the test stages laid over it (tests/fixtures/data).
+# The shipped data with the test stages laid over it, as the game plays them (no stand-ins).
 data="$work/fixture-data"
-sh "$here/../support/fixture-data.sh" "$data" || exit 1
+sh "$here/../support/fixture-data.sh" --game "$data" || exit 1
 status=0
 for kind in menu mission dead; do
     run="$work/$kind"
@@ -156,4 +156,5 @@ for kind in menu mission dead; do
         ;;
     esac
 done
+kvorn_no_refused_actors "$work" || status=1
 exit $status

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -136,26 +137,61 @@ std::vector<std::string> ShippedFiles(const char* folder) {
 }
 
 // The test folders hold the tests' stand-ins, which a player's game need not have: they live in
-// tests/fixtures/data, laid over the shipped data only for the checks. No folder of data/ is a test
-// folder (actors/test, weapons/test, stages/test), and no shipped file (an actor type, a weapon, a
-// tileset, a stage, the loot tables) names a file under one: a weapon, its projectile, what a hatch
-// spawns, a tileset's pieces, a loot table's source.
+// tests/fixtures/data, laid over the shipped data only for the checks. So do the renderer gallery
+// (a stage with one actor of every renderer, whose types are in actors/gallery) and the render
+// arena (its stage and its render-arena-* actors), which only the render checks, tests and
+// benchmarks play. No folder of data/ is a test folder (actors/test, weapons/test, stages/test),
+// a folder of stand-ins or the gallery's actors, no file is the gallery's or the arena's, and no
+// shipped file (an actor type, a weapon, a tileset, a stage, the loot tables) names a file under
+// one or one of theirs: a weapon, its projectile, what a hatch spawns, a tileset's pieces, a loot
+// table's source.
 TEST_F(ShippedActors, NoShippedFileHoldsOrNamesATestStandIn) {
     namespace fs = std::filesystem;
     const fs::path data = fs::path(VQ_SOURCE_DIR) / "data";
-    const std::regex standIn("\"([a-z_-]+/test/[^\"]*)\"");
+    const std::regex standIn("\"((?:[a-z_-]+/test/|actors/gallery/|[a-z_/-]*render-(?:arena|gallery))[^\"]*)\"");
+    const std::regex testFile("render-(arena|gallery)([-.].*)?");
     int files = 0;
     for (const auto& entry : fs::recursive_directory_iterator(data)) {
         const std::string name = fs::relative(entry.path(), data).string();
-        if (entry.is_directory() && entry.path().filename() == "test")
+        const std::string leaf = entry.path().filename().string();
+        if (entry.is_directory() && (leaf == "test" || leaf == "stand-in" ||
+                                     (leaf == "gallery" && entry.path().parent_path().filename() == "actors")))
             ADD_FAILURE() << "data/" << name << " ships test stand-ins";
+        if (std::regex_match(leaf, testFile)) ADD_FAILURE() << "data/" << name << " is a test file";
         if (!entry.is_regular_file() || entry.path().extension() != ".xml") continue;
         const std::string content = fwtest::ReadHostFile(entry.path().string());
         for (std::sregex_iterator m(content.begin(), content.end(), standIn), end; m != end; ++m)
             ADD_FAILURE() << name << " names the test stand-in '" << (*m)[1].str() << "'";
         ++files;
     }
-    EXPECT_GE(files, 400);
+    EXPECT_GE(files, 350);
+}
+
+// The story file holds what the campaign tells: each of its sequences is played by a shipped stage's
+// story device or story player, and each sequence a shipped stage names is there. A sequence only a
+// test stage plays is the test's own and names a shipped one instead.
+TEST_F(ShippedActors, EveryShippedStorySequenceIsOneAShippedStagePlays) {
+    namespace fs = std::filesystem;
+    const fs::path base = fs::path(VQ_SOURCE_DIR) / "data" / "base";
+    const std::string story = fwtest::ReadHostFile((base / "screen_contents.xml").string());
+    const std::regex array("<array id=\"([^\"]+)\"");
+    std::set<std::string> shipped, played;
+    for (std::sregex_iterator m(story.begin(), story.end(), array), end; m != end; ++m) shipped.insert((*m)[1].str());
+    EXPECT_GE(shipped.size(), 1u);
+    const std::regex named("key_STRING_story_sequence=\"([^\"]*)\"");
+    for (const auto& entry : fs::recursive_directory_iterator(base / "stages")) {
+        if (!entry.is_regular_file() || entry.path().extension() != ".xml") continue;
+        const std::string content = fwtest::ReadHostFile(entry.path().string());
+        for (std::sregex_iterator m(content.begin(), content.end(), named), end; m != end; ++m) {
+            played.insert((*m)[1].str());
+            EXPECT_EQ(shipped.count((*m)[1].str()), 1u)
+                << fs::relative(entry.path(), base).string() << " plays the sequence '" << (*m)[1].str()
+                << "', which screen_contents.xml does not hold";
+        }
+    }
+    for (const std::string& name : shipped)
+        EXPECT_EQ(played.count(name), 1u)
+            << "screen_contents.xml: no shipped stage plays the sequence '" << name << "'";
 }
 
 // A projectile that hits a movable actor hands it the share mass / (mass + target mass) of its

@@ -327,8 +327,7 @@ TEST_F(GameTimelineData, TheGameTimelineHasTheNamedEventsAndItsScreensExist) {
             }
         }
     }
-    for (const char* file :
-         {"ui/fw/timeline.lua", "ui/KvornPopup.lua", "ui/fw/popup-ok.lua", "ui/stand-in/stand-in.lua"}) {
+    for (const char* file : {"ui/fw/timeline.lua", "ui/KvornPopup.lua", "ui/fw/popup-ok.lua"}) {
         LogMark();
         ScreenTemplate* check = new ScreenTemplate(file);
         check->SetName(file);

@@ -54,9 +54,9 @@ fi
 
 kvorn_home
 export ALSOFT_DRIVERS=null
-# The shipped data with the test stages laid over it (tests/fixtures/data).
+# The shipped data with the test stages laid over it, as the game plays them (no stand-ins).
 data="$work/fixture-data"
-sh "$here/../support/fixture-data.sh" "$data" || exit 1
+sh "$here/../support/fixture-data.sh" --game "$data" || exit 1
 status=0
 runs=0
 for ability in OFFENSIVE_GRENADES DASH OFFENSIVE_GRENADES; do
@@ -109,4 +109,5 @@ paste -d '\n' "$work/1-OFFENSIVE_GRENADES/throws.txt" "$work/3-OFFENSIVE_GRENADE
             if (i == 5) { if (abs(a - b) > 0.01 * abs(a)) exit 1 } else if (abs(a - b) > 2) exit 1
         }
     }' || { echo "the two grenade runs threw differently:"; cat "$work"/*-OFFENSIVE_GRENADES/throws.txt; status=1; }
+kvorn_no_refused_actors "$work" || status=1
 exit $status

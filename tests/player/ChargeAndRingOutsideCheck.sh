@@ -60,9 +60,9 @@ for tool in xvfb-run xdotool xwd; do
 done
 kvorn_home
 export ALSOFT_DRIVERS=null
-# The shipped data with the test stages laid over it (tests/fixtures/data).
+# The shipped data with the test stages laid over it, as the game plays them (no stand-ins).
 data="$work/fixture-data"
-sh "$here/../support/fixture-data.sh" "$data" || exit 1
+sh "$here/../support/fixture-data.sh" --game "$data" || exit 1
 status=0
 for ability in C4 LASER_PULSE; do
     run="$work/$ability"
@@ -119,4 +119,5 @@ for ability in C4 LASER_PULSE; do
             }' || { echo "the laser pulse did not fire 18 projectiles in one step"; status=1; }
     fi
 done
+kvorn_no_refused_actors "$work" || status=1
 exit $status

@@ -64,9 +64,9 @@ for tool in xvfb-run xdotool; do
 done
 kvorn_home
 export ALSOFT_DRIVERS=null
-# The shipped data with the test stages and their stand-ins laid over it.
+# The shipped data with the test stages laid over it, as the game plays them (no stand-ins).
 data="$work/fixture-data"
-sh "$here/../support/fixture-data.sh" "$data" || exit 1
+sh "$here/../support/fixture-data.sh" --game "$data" || exit 1
 run="$work/run"
 kvorn_intro_data "$data" "$run/res" stages/test/enhancement-arena.xml || exit 1
 # ARMOR_1 with an effect id the catalogue does not know.
@@ -114,4 +114,5 @@ elif [ -z "$crate" ] || [ "$crate" -lt "$burner" ] || [ $((crate - burner)) -gt 
     echo "the crate was not destroyed within 1 s of the burner's death (burner ${burner} ms, crate ${crate:-never})"
     status=1
 fi
+kvorn_no_refused_actors "$work" || status=1
 exit $status

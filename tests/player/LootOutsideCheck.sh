@@ -71,7 +71,7 @@ kvorn_home
 export ALSOFT_DRIVERS=null
 # The shipped data with the test stand-ins (the grunt) laid over it.
 data="$work/fixture-data"
-sh "$here/../support/fixture-data.sh" "$data" || exit 1
+sh "$here/../support/fixture-data.sh" --game "$data" || exit 1
 
 kvorn_intro_data "$data" "$work/run/res" stages/hero-arena.xml || exit 1
 # Makes the data copy's file (a path under base/) its own: every folder on the way becomes a real
@@ -121,4 +121,5 @@ status=$?
 [ $status -eq 0 ] || { echo "the loot run failed"; tail -n 20 "$run/game.txt"; exit 1; }
 cmp -s "$run/before.xwd" "$run/after.xwd" && { echo "the frames before the kill and after the drop are the same"; exit 1; }
 find "$run/game" -name "*.log" -type f -exec grep -h -e "Foe '" -e "Loot '" -e " collected '" {} + | sed -n '1,6p'
+kvorn_no_refused_actors "$work" || exit 1
 exit 0

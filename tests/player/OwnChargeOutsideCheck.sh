@@ -53,9 +53,9 @@ for tool in xvfb-run xdotool; do
 done
 kvorn_home
 export ALSOFT_DRIVERS=null
-# The shipped data with the test stages laid over it (tests/fixtures/data).
+# The shipped data with the test stages laid over it, as the game plays them (no stand-ins).
 data="$work/fixture-data"
-sh "$here/../support/fixture-data.sh" "$data" || exit 1
+sh "$here/../support/fixture-data.sh" --game "$data" || exit 1
 # Nine steps of 1/60 s; the trace's times are whole milliseconds, cut at each end.
 low=147
 high=152
@@ -106,4 +106,5 @@ awk -v charge="$charge" '
         exit !(after >= 3 && controlled == after)
     }' "$log" || { echo "the hero did not go on after the blast"; status=1; }
 [ $status -eq 0 ] && echo "the hero's own charges spared him; the mission goes on"
+kvorn_no_refused_actors "$work" || status=1
 exit $status

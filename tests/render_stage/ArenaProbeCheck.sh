@@ -2,13 +2,13 @@
 # From outside: kvorn in an X server of its own at 1280 x 720, with the Khronos validation layer on
 # and the software device's thread count fixed, runs the probe with the game's "stage" verb on
 # stages/render-arena.xml (tileset walls, twenty crates, a turret, three soldiers, two lights, an
-# emitter) and captures frames 60, 90 and 120. Each capture matches its golden in
-# tests/fixtures/render/ (at most 2% of the pixels differing by more than 4 in a channel: runs were
-# seen 0.9 to 1.02% off their goldens, from one run to the next). In the
-# window dump and in the captures: under the red light the floor is red and keeps green and blue of
-# the dark floor, behind the inner wall it is as dark as away from the lights, and the hero standing
-# at "player_1" differs from the dark floor by more than 20. The validation log stays empty and the
-# game logs no renderer error.
+# emitter; a test stage: the shipped data with tests/fixtures/data laid over it) and captures frames
+# 60, 90 and 120. Each capture matches its golden in tests/fixtures/render/ (at most 2% of the
+# pixels differing by more than 4 in a channel: runs were seen 0.9 to 1.02% off their goldens, from
+# one run to the next). In the window dump and in the captures: under the red light the floor is
+# red and keeps green and blue of the dark floor, behind the inner wall it is as dark as away from
+# the lights, and the hero standing at "player_1" differs from the dark floor by more than 20. The
+# validation log stays empty and the game logs no renderer error.
 #   ArenaProbeCheck.sh KVORN            the check
 #   ArenaProbeCheck.sh KVORN --update   writes the goldens from this run instead of comparing
 set -u
@@ -22,7 +22,8 @@ frames="60 90 120"
 
 if [ "${2:-}" = "--drive" ]; then
     work="$3"
-    kvorn_start "$work" "$work/out.txt" "$kvorn" --seed 1 --frames 150 --user-dir "$work/user" --probe "$work/probe.txt"
+    kvorn_start "$work" "$work/out.txt" "$kvorn" --data "$work/res" --seed 1 --frames 150 --user-dir "$work/user" \
+        --probe "$work/probe.txt"
     kvorn_wait_line "Probe program: first Draw" 90 || exit 1
     window=$(xdotool search --name "^Kvorn" 2>/dev/null | head -n 1)
     [ -n "$window" ] || { echo "no Kvorn window"; exit 1; }
@@ -40,6 +41,7 @@ export LP_NUM_THREADS=2
 probe_validation_layer "$work"
 
 mkdir -p "$work/user"
+sh "$here/../support/fixture-data.sh" --game "$work/res" || exit 1
 {
     echo "1 stage stages/render-arena.xml"
     for marker in lit_probe dark_probe shadow_probe player_1; do echo "60 mark $marker"; done

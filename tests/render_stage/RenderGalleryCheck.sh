@@ -1,6 +1,7 @@
 #!/bin/sh
 # From outside: kvorn in an X server of its own, with the Khronos validation layer on, runs the
-# probe's "stage" verb on stages/render-gallery.xml (one actor of every renderer, each on a marker)
+# probe's "stage" verb on stages/render-gallery.xml (one actor of every renderer, each on a marker; a
+# test stage: the shipped data with tests/fixtures/data laid over it)
 # and on the same stage without its actors, logs every marker's window place at frame 120 and
 # captures that frame. In the capture and in the window dump alike every marker's square differs
 # from the empty floor, but the "Invisible" actor's, which is the floor. A third run puts the
@@ -25,7 +26,8 @@ if [ "${2:-}" = "--drive" ]; then
     for run in $runs; do
         name=${run%%:*}
         dir="$work/$name"
-        kvorn_start "$dir" "$dir/out.txt" "$kvorn" --seed 1 --frames 160 --user-dir "$dir/user" --probe "$dir/probe.txt"
+        kvorn_start "$dir" "$dir/out.txt" "$kvorn" --data "$work/res" --seed 1 --frames 160 --user-dir "$dir/user" \
+            --probe "$dir/probe.txt"
         kvorn_wait_line "Probe program: first Draw" 90 || exit 1
         window=$(xdotool search --name "^Kvorn" 2>/dev/null | head -n 1)
         [ -n "$window" ] || { echo "$name: no Kvorn window"; exit 1; }
@@ -42,8 +44,9 @@ export HOME="$work" XDG_DATA_HOME="$work/data" XDG_STATE_HOME="$work/state" XDG_
 export ALSOFT_DRIVERS=null
 probe_validation_layer "$work"
 
-shipped="$here/../../data/base/stages/render-gallery.xml"
-markers=$(sed -n 's/.*id="\(gallery_[a-z-]*\)".*/\1/p' "$shipped")
+sh "$here/../support/fixture-data.sh" --game "$work/res" || exit 1
+gallery="$work/res/base/stages/render-gallery.xml"
+markers=$(sed -n 's/.*id="\(gallery_[a-z-]*\)".*/\1/p' "$gallery")
 for run in $runs; do
     name=${run%%:*}
     mkdir -p "$work/$name/user"
@@ -54,10 +57,10 @@ for run in $runs; do
     } > "$work/$name/probe.txt"
 done
 # The empty floor: the same stage without its actors.
-sed '/<array id="actors">/,/<\/array>/d' "$shipped" > "$work/empty/user/empty.xml"
+sed '/<array id="actors">/,/<\/array>/d' "$gallery" > "$work/empty/user/empty.xml"
 grep -q 'gallery/' "$work/empty/user/empty.xml" && { echo "the empty stage still holds actors"; exit 1; }
 # The crate's picture: the same stage with the wooden crate in every actor's place.
-sed 's#type="actors/gallery/[a-z-]*\.xml"#type="actors/crate-wood.xml"#' "$shipped" > "$work/crates/user/crates.xml"
+sed 's#type="actors/gallery/[a-z-]*\.xml"#type="actors/crate-wood.xml"#' "$gallery" > "$work/crates/user/crates.xml"
 grep -q 'gallery/' "$work/crates/user/crates.xml" && { echo "the crate stage still holds gallery actors"; exit 1; }
 
 xvfb-run -a -s "-screen 0 1280x720x24" sh "$0" "$kvorn" --drive "$work" ||

@@ -16,7 +16,8 @@ if [ "${2:-}" = "--drive" ]; then
     work="$3"
     for name in $runs; do
         dir="$work/$name"
-        kvorn_start "$dir" "$dir/out.txt" "$kvorn" --seed 1 --frames 620 --user-dir "$dir/user" --probe "$dir/probe.txt"
+        kvorn_start "$dir" "$dir/out.txt" "$kvorn" --data "$work/res" --seed 1 --frames 620 --user-dir "$dir/user" \
+            --probe "$dir/probe.txt"
         kvorn_wait_line "Probe program: rand" 120 || exit 1
         wait "$kvorn_pid" || { echo "$name: the game exited with $?"; exit 1; }
     done
@@ -28,7 +29,9 @@ trap '[ -n "${KEEP:-}" ] && echo "kept $work" || rm -rf "$work"' EXIT
 export HOME="$work" XDG_DATA_HOME="$work/data" XDG_STATE_HOME="$work/state" XDG_CACHE_HOME="$work/cache"
 export ALSOFT_DRIVERS=null
 
-shipped="$here/../../data/base/stages/render-gallery.xml"
+# The gallery is a test stage: the shipped data with tests/fixtures/data laid over it.
+sh "$here/../support/fixture-data.sh" --game "$work/res" || exit 1
+gallery="$work/res/base/stages/render-gallery.xml"
 for name in $runs; do
     mkdir -p "$work/$name/user"
     {
@@ -39,7 +42,7 @@ for name in $runs; do
         echo "600 rand"
     } > "$work/$name/probe.txt"
     # Four times as wide; for the first run the markers and actors move 1440 right, into the middle.
-    python3 - "$shipped" "$work/$name/user/wide.xml" "$name" <<'PY'
+    python3 - "$gallery" "$work/$name/user/wide.xml" "$name" <<'PY'
 import re
 import sys
 

@@ -68,12 +68,13 @@ fi
 
 kvorn_home
 export ALSOFT_DRIVERS=null
-# The shipped data with the test stages laid over it (tests/fixtures/data).
+# The shipped data with the test stages laid over it, as the game plays them (no stand-ins).
 data="$work/fixture-data"
-sh "$here/../support/fixture-data.sh" "$data" || exit 1
+sh "$here/../support/fixture-data.sh" --game "$data" || exit 1
 run="$work/run"
 kvorn_intro_data "$data" "$run/res" stages/test/hud-hit.xml || exit 1
 xvfb-run -a -s "-screen 0 1280x720x24" sh "$0" "$kvorn" --drive "$run" || { tail -n 20 "$run/game.txt"; exit 1; }
+kvorn_no_refused_actors "$work" || exit 1
 # The ring (inner radius 20, band 20 at this zoom) around the hero's place: its west side, clear of
 # the hero's body and of the shots; its mean colour, green before, redder after.
 # shellcheck disable=SC2046

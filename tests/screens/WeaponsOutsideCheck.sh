@@ -8,6 +8,9 @@
 # 500100 - 900 - the first upgrade's price, the smg bought at upgrade level 2 and equipped,
 # loadout 0 active with TOUGH_CIVILIANS back in cyberware slot 0, and loadout 1 holding the smg; the
 # "Sidearm" rifle model shows on the Weapons tab and on the fire-mode card.
+# Then, on a copy of the data whose catalogue prices the smg at "1e12" (once read as 1 credit), the
+# same profile without the cheat (100 credits): a click on the smg's tile offers no purchase, the
+# log refuses the price once, and the profile keeps its 100 credits and no smg.
 # Clicks go to the layouts' component centres (KVORN_WEAPONS_SHOTS set: a window dump at each step).
 set -u
 kvorn="$1"
@@ -25,7 +28,10 @@ shot() {
 
 if [ "${2:-}" = "--drive" ]; then
     run="$3"
-    kvorn_start "$run/game" "$run/game.txt" "$kvorn" --user-dir "$run/game" --unattended --developer --seed 1
+    mode="${4:-loop}"
+    set --
+    [ -d "$run/res" ] && set -- --data "$run/res"
+    kvorn_start "$run/game" "$run/game.txt" "$kvorn" "$@" --user-dir "$run/game" --unattended --developer --seed 1
     kvorn_play_menu() {
         kvorn_wait_line "PushScreen: 'MainMenu'" 90 || return 1
         kvorn_window=$(xdotool search --name "^Kvorn" 2>/dev/null | head -n 1)
@@ -46,12 +52,14 @@ if [ "${2:-}" = "--drive" ]; then
         n=$((n + 1))
     done
     # System, then its first cheat (the cheats' stack of five, centred at a quarter of the panel's width right of its centre).
-    click 179 50
-    kvorn_game_sleep 1 || { kvorn_stop; exit 1; }
-    shot system
-    click "${KVORN_CHEAT_X:-886}" "${KVORN_CHEAT_Y:-245}"
-    kvorn_game_sleep 0.5 || { kvorn_stop; exit 1; }
-    shot cheat
+    if [ "$mode" = loop ]; then
+        click 179 50
+        kvorn_game_sleep 1 || { kvorn_stop; exit 1; }
+        shot system
+        click "${KVORN_CHEAT_X:-886}" "${KVORN_CHEAT_Y:-245}"
+        kvorn_game_sleep 0.5 || { kvorn_stop; exit 1; }
+        shot cheat
+    fi
     # Weapons, its fire-mode button.
     click 947 50
     kvorn_game_sleep 1 || { kvorn_stop; exit 1; }
@@ -65,6 +73,13 @@ if [ "${2:-}" = "--drive" ]; then
     xwd -silent -id "$kvorn_window" > "$run/firemode.xwd" || { kvorn_stop; exit 1; }
     # The smg's tile (the second of the first row), Purchase.
     click 344 263
+    if [ "$mode" = priced-out ]; then
+        # Two game seconds for a confirmation that must not come.
+        kvorn_game_sleep 2 || { kvorn_stop; exit 1; }
+        shot priced-out
+        kvorn_stop
+        exit 0
+    fi
     kvorn_wait_entered KvornPurchaseConfirmation 30 || { shot tile; kvorn_stop; exit 1; }
     kvorn_game_sleep 0.5 || { kvorn_stop; exit 1; }
     shot confirmation
@@ -105,8 +120,11 @@ done
 kvorn_home
 export ALSOFT_DRIVERS=null
 run="$work/run"
-mkdir -p "$run/game/profiles"
-cat > "$run/game/profiles/index.xml" <<XML
+# The played profile of both runs, in the user folder of the run RUN.
+write_profile() {
+    run="$1"
+    mkdir -p "$run/game/profiles"
+    cat > "$run/game/profiles/index.xml" <<XML
 <?xml version="1.0" encoding="iso-8859-1"?>
 <root>
 	<array id="!STATE">
@@ -117,7 +135,7 @@ cat > "$run/game/profiles/index.xml" <<XML
 	</array>
 </root>
 XML
-cat > "$run/game/profiles/0.xml" <<XML
+    cat > "$run/game/profiles/0.xml" <<XML
 <?xml version="1.0" encoding="iso-8859-1"?>
 <root>
 	<array id="!INFO">
@@ -157,6 +175,8 @@ cat > "$run/game/profiles/0.xml" <<XML
 	</array>
 </root>
 XML
+}
+write_profile "$run"
 status=0
 xvfb-run -a -s "-screen 0 1280x720x24" sh "$0" "$kvorn" --drive "$run" ||
     { echo "the run did not come through"; tail -n 30 "$run/game.txt"; status=1; }
@@ -212,4 +232,28 @@ PY
     python3 "$here/xwd_figure_on_panel.py" "$run/firemode.xwd" 910 130 1040 165 60 "the fire-mode card's rifle" ||
     status=1
 [ $status -eq 0 ] && echo "the weapons loop: cheat, purchase, upgrade, loadout 1, loadouts, Slot_0; profile as expected"
+
+# The smg priced "1e12" in a copy of the catalogue: not for sale, whatever the credits.
+run="$work/priced-out"
+write_profile "$run"
+mkdir -p "$run/res/base/kvorn"
+data="$here/../../data"
+kvorn_link_entries "$data" "$run/res" base
+kvorn_link_entries "$data/base" "$run/res/base" kvorn
+kvorn_link_entries "$data/base/kvorn" "$run/res/base/kvorn" weapons.xml
+sed 's#\(<node id="weapons/smg.xml" [^>]*purchase_cost="\)900"#\11e12"#' "$data/base/kvorn/weapons.xml" > "$run/res/base/kvorn/weapons.xml"
+grep -q 'id="weapons/smg.xml" [^>]*purchase_cost="1e12"' "$run/res/base/kvorn/weapons.xml" ||
+    { echo "the smg's price was not found in the catalogue"; exit 1; }
+xvfb-run -a -s "-screen 0 1280x720x24" sh "$0" "$kvorn" --drive "$run" priced-out ||
+    { echo "the priced-out run did not come through"; tail -n 30 "$run/game.txt"; exit 1; }
+logs=$(find "$run/game" -name "*.log" -type f)
+# shellcheck disable=SC2086
+grep -q "PushScreen: 'KvornPurchaseConfirmation'" $logs && { echo "the smg at '1e12' was offered for sale"; status=1; }
+# shellcheck disable=SC2086
+refusals=$(grep -c "purchase_cost of 'weapons/smg.xml': '1e12' is not a whole number of credits" $logs | awk -F: '{ n += $NF } END { print n + 0 }')
+[ "$refusals" = 1 ] || { echo "the price '1e12' was refused $refusals times, not once"; status=1; }
+profile="$run/game/profiles/0.xml"
+grep -q '<node id="weapons/smg.xml"[^>]*purchased="1"' "$profile" && { echo "the smg at '1e12' was bought"; status=1; }
+grep -q '<node id="CREDITS" amount="100"' "$profile" || { echo "the credits changed: $(grep CREDITS "$profile")"; status=1; }
+[ $status -eq 0 ] && echo "the smg priced '1e12' is not for sale: no confirmation, one report, 100 credits kept"
 exit $status

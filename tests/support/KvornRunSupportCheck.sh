@@ -151,5 +151,28 @@ done
 grep -q 'level="stages/other.xml"' "$work/intro/base/timeline.xml" || fail "the timeline was not rewritten"
 [ "$(ls "$work/intro" | wc -l)" = 3 ] && [ "$(ls "$work/intro/base" | wc -l)" = 3 ] || fail "entries beyond the data's"
 
+# A log that says the game refused an actor fails the check; one that does not passes; no log fails.
+mkdir -p "$work/refused/logs" "$work/clean/logs" "$work/nolog"
+printf "[0] Loading level 'stages/test/doors.xml'\n[0] Unknown Actor AI 'TestTarget'.\n" > "$work/refused/logs/Kvorn.log"
+printf "[0] Loading level 'stages/test/doors.xml'\n" > "$work/clean/logs/Kvorn.log"
+kvorn_no_refused_actors "$work/clean" > /dev/null || fail "a clean log counts as refusing an actor"
+kvorn_no_refused_actors "$work/refused" > "$work/refused.txt" && fail "an unknown AI in the log passed"
+grep -q "Unknown Actor AI 'TestTarget'" "$work/refused.txt" || fail "the refusal was not shown: $(cat "$work/refused.txt")"
+kvorn_no_refused_actors "$work/clean" "$work/refused" > /dev/null && fail "a refusal in the second folder passed"
+kvorn_no_refused_actors "$work/nolog" > /dev/null && fail "a run without a log passed"
+
+# The fixture data as the game plays it: a test stage that places the stage tool's stand-ins is a
+# copy of its own without them, the game's own actors kept; a stage without one stays a link.
+sh "$(dirname "$0")/fixture-data.sh" --game "$work/game-data" || fail "fixture-data.sh --game failed"
+fixtures="$(cd "$(dirname "$0")/../fixtures/data/base" && pwd)"
+doors="$work/game-data/base/stages/test/doors.xml"
+[ -f "$doors" ] && [ ! -L "$doors" ] || fail "the doors stage is no copy of its own"
+grep -q 'actors/arena-player.xml' "$fixtures/stages/test/doors.xml" || fail "the fixture doors stage has no stand-in player"
+grep -q 'actors/arena-player.xml' "$doors" && fail "the stand-in player is still in the doors stage"
+[ "$(grep -c '<node ' "$doors")" = "$(($(grep -c '<node ' "$fixtures/stages/test/doors.xml") - 1))" ] ||
+    fail "the doors stage lost more than its stand-in"
+[ -L "$work/game-data/base/stages/test/props.xml" ] || fail "a stage without a stand-in was copied"
+[ -L "$work/game-data/base/actors/test" ] || [ -d "$work/game-data/base/actors/test" ] || fail "the stand-ins' folder is gone"
+
 [ "$failures" = 0 ] && echo "all passed"
 exit $((failures != 0))

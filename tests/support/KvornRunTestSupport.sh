@@ -41,6 +41,11 @@
 #   kvorn_drill_first_data DATA OUT  makes OUT a copy of the data folder DATA (links to the real
 #                                    files) whose mission catalogue offers the drill (it is won
 #                                    without a player) first, right after the tutorial
+#   kvorn_no_refused_actors DIR...   fails, printing the lines, when the game's logs below the
+#                                    DIRs say it refused an actor (or there is no log): of an AI
+#                                    the game does not register ("Unknown Actor AI", as the stage
+#                                    tool's stand-ins) or a type of none ("has no valid AI"); a
+#                                    check's stage holds what the game plays (fixture-data.sh --game)
 #   kvorn_game_sleep SECONDS         waits for SECONDS of the game's time (its clock trace, a
 #                                    quarter of a second a line); fails when the game ends or its
 #                                    clock stands for 60 s
@@ -582,6 +587,16 @@ XML
 	$kvorn_ability_array
 </root>
 XML
+}
+
+kvorn_no_refused_actors() {
+    # No log at all says nothing of the stage: a failure too.
+    [ -n "$(find "$@" -name "*.log" -type f 2>/dev/null)" ] || { echo "no game log below $*"; return 1; }
+    kvorn_refused=$(find "$@" -name "*.log" -type f -exec grep -h -e "Unknown Actor AI" -e "has no valid AI" {} + 2>/dev/null)
+    [ -z "$kvorn_refused" ] && return 0
+    echo "$kvorn_refused"
+    echo "the game refused an actor of the stage: a check plays what the game plays"
+    return 1
 }
 
 # The ability profile of the checks that fire the special abilities: the pistol and the ability.

@@ -188,8 +188,8 @@ def tram_depot():
     office with the blue keycard, one in the workshop's strongroom, whose blue door that keycard
     opens. Three lockers hold their cut and roll the loot of a closed and a premium box (opening
     them all earns the looter's medal). Parked trams stand between the guards of the hall, an auto
-    turret watches it, a mine lies in the workshop. In the yard a gun turret and a spider of the
-    players' side hold the way back."""
+    turret watches it, a mine lies in the workshop; a revolving barrier turns at its east end. In
+    the yard a gun turret and a spider of the players' side hold the way back."""
     plan = [
         "################################",
         "#........#.....................#",
@@ -247,6 +247,9 @@ def tram_depot():
     m.sound("catenary_arc", 18, 4, "sfx/arc-loop", 260, volume=0.5)
     m.sound("depot_hum", 24, 12, "sfx/ambient-loop", 320)
     m.tell("taken", "blue_keycard", "Blue keycard taken^The strongroom's blue door opens for you")
+    # At the hall's east end, where the trams turn, a revolving barrier keeps turning: cover that
+    # moves, and a shove for whoever runs into it. Off the ways to the exit, the office and the cell.
+    m.extra_actors.append(("revolving_barrier", "actors/revolving-barrier.xml", 29, 7, 0, ""))
     return m
 
 

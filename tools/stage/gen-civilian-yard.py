@@ -7,7 +7,7 @@ The yard is 24 x 16 cells of 60, walled around. The players' police car stands b
 with a hostage 60 from it ("can_be_rescued", its "rescue_exit" the marker "east_gate" on the east
 side); "civ_exit" lies in the south-east corner and "mission_exit" at the entry. A bystander walks a
 patrol route, another cowers in the north near the player dummy ("player"), at which a
-"TestCombat" shooter fires (the rules make the shots at a player a noise there). In the north-east an observer is linked to a story player (sequence "test_seq")
+"TestCombat" shooter fires (the rules make the shots at a player a noise there). In the north-east an observer is linked to a story player (the rescue briefing, "SAMPLE_BRIEFING", a shipped sequence)
 and a sound source. The ground and the patrol route come from the fixed seed below, so the file is
 reproducible: the CTest ai_civilian_yard_regenerates compares bytes. The marker "car_doors" at the
 car's middle lets a probe find the doors on the screen.
@@ -58,7 +58,7 @@ def main():
         ('cowering', 13, "actors/test/civilian.xml", 720, 240, 180, ""),
         ('shooter', 14, "actors/test/shooter.xml", 480, 120, 90, ""),
         ('player', 15, "actors/test/yard-player.xml", 600, 420, 0, ""),
-        ('story', 16, "actors/test/story-player.xml", 1260, 120, 0, 'key_STRING_story_sequence="test_seq"'),
+        ('story', 16, "actors/test/story-player.xml", 1260, 120, 0, 'key_STRING_story_sequence="SAMPLE_BRIEFING"'),
         ('observer', 17, "actors/test/observer.xml", 1200, 240, 0,
          'key_STAGE_OBJECT_REFERENCE_link="16" key_STAGE_OBJECT_REFERENCE_chime="5"'),
     ]

@@ -78,7 +78,9 @@ def main():
 def write_self_links(base):
     """stages/test/logic-self-link.xml: 20 x 12 cells of plain asphalt. A charge ("charge") and a relay
     ("relay") are each linked to themselves; the relay is linked to a second charge ("next") as well,
-    so that its firing shows in the trace. The three stand 600 apart."""
+    so that its firing shows in the trace. The three stand 600 apart. Below them two relays
+    ("relay_a", "relay_b") are linked to each other, and a spawn vent ("vent") would spawn spawn vents:
+    the cycles a hostile stage can make, which the devices break with a report each."""
     width, height = 20, 12
     lines = ['<?xml version="1.0" encoding="iso-8859-1"?>', "<root>", '<array id="info">',
              ' <node id="creator_program" value="kvorn" />', ' <node id="creator_version" value="1.0.0" />',
@@ -95,6 +97,9 @@ def write_self_links(base):
         ("charge", 10, T + "explosive.xml", 120, 360, f'{ref}self="10"'),
         ("relay", 11, T + "relay.xml", 600, 360, f'{ref}self="11" {ref}next="12"'),
         ("next", 12, T + "explosive.xml", 1080, 360, ""),
+        ("relay_a", 13, T + "relay.xml", 600, 600, f'{ref}other="14"'),
+        ("relay_b", 14, T + "relay.xml", 1080, 600, f'{ref}other="13"'),
+        ("vent", 15, "actors/spawn-vent.xml", 120, 600, 'key_STRING_actor_to_spawn="actors/spawn-vent.xml" key_FLOAT_spawn_interval="1"'),
     ]
     for ident, number, kind, x, y, keys in actors:
         extra = f" {keys}" if keys else ""

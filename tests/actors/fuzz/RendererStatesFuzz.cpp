@@ -69,7 +69,7 @@ bool Start() {
     static int started = 0;
     if (started) return started > 0;
     started = -1;
-    if (!StartHeadlessCombatWorld(std::string(VQ_SOURCE_DIR) + "/data/base")) return false;
+    if (!StartHeadlessCombatWorld(std::string(VQ_FIXTURE_DATA_DIR) + "/base")) return false;
     s_graphics = new RecordingGraphics();
     vq_graphics_api_t* t = s_graphics->Table();
     t->DrawBitmap = [](vq_bitmap_t*, const float*, const float*) {};
