@@ -218,6 +218,8 @@ void KvornSelectEnhancementsGrid::BuildEntries() {
             medals >= entry.medal_requirement ? Meta().IsEnhancementAcknowledged(Text(entry.id)) : true;
         if (entry.purchased)
             entry.label.clear();
+        else if (NeverUnlocked(entry.medal_requirement))
+            entry.label = locked_text_;  // no medal count opens it: a count of 999 would read as a goal
         else if (medals < entry.medal_requirement)
             entry.label = KvornGame::FormatMedalCount(entry.medal_requirement);
         else
@@ -484,9 +486,12 @@ void KvornSelectEnhancementsGrid::ShowEnhancementInfo(int n) {
     } else if (!entries[n].purchased && medals < entries[n].medal_requirement) {
         ScreenManager::SetCompText(name, "%s", "");
         ScreenManager::SetCompText(desc, "%s", "");
-        ScreenManager::SetCompText(
-            locked, "%s",
-            Filled(earn_format_, KvornGame::FormatMedalCount(entries[n].medal_requirement - medals)).c_str());
+        if (NeverUnlocked(entries[n].medal_requirement))
+            ScreenManager::SetCompText(locked, "%s", locked_text_.c_str());
+        else
+            ScreenManager::SetCompText(
+                locked, "%s",
+                Filled(earn_format_, KvornGame::FormatMedalCount(entries[n].medal_requirement - medals)).c_str());
         return;
     } else {
         ScreenManager::SetCompText(name, "%s", entries[n].title.c_str());

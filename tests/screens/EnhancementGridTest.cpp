@@ -115,6 +115,28 @@ TEST_F(EnhancementGridTest, AnEntryCostsTheSameInItsGroupGridAndInTheStarGrid) {
     }
 }
 
+// An entry that names no medal requirement (999, what no player reaches) is locked for good: its cell
+// and the info panel say "Locked", not a goal of 999 medals.
+TEST_F(EnhancementGridTest, AnEntryNoMedalsUnlockSaysLockedNotANumber) {
+    // The catalogue lists the entries in the manager's order: the shop's, then the one without a requirement.
+    std::string nodes = "<node id=\"GOD_MODE\" tags=\"SPECIAL\" />";
+    for (const char* id : {"ARMOR_PLATING", "SERVO_FISTS", "EXTENDED_MAG", "TOUGH_CIVILIANS",
+                           "SLOWER_ENEMY_PROJECTILES", "LESS_LIGHT", "ARMOR_1", "RIOT"})
+        nodes += std::string("<node id=\"") + id + "\" category=\"BODY\" />";
+    mtest::AddEnhancement("BOOSTER_RED", "BODY", 999);
+    nodes += "<node id=\"BOOSTER_RED\" category=\"BODY\" />";
+    WriteFile("enhancements/enhancements.xml", mtest::Xml("<array id=\"ENHANCEMENTS\">" + nodes + "</array>"));
+    EarnMedals(1);
+    Open(nullptr, "*");
+    EXPECT_EQ(Entry("BOOSTER_RED").label, "Locked");
+    EXPECT_EQ(Entry("TOUGH_CIVILIANS").label, KvornGame::FormatMedalCount(2));
+    grid.ShowEnhancementInfo(Entry("BOOSTER_RED").index);
+    EXPECT_EQ(TextOf(grid.GetComp("EnhancementLocked")), "Locked");
+    Clear();
+    Click(Cell("BOOSTER_RED"));
+    EXPECT_EQ(With("PushScreen").size(), 0u);
+}
+
 TEST_F(EnhancementGridTest, LocksLabelsAndTheInfoPanelFollowMedalsAndPurchases) {
     EarnMedals(1);
     Meta().SetEnhancementPurchased("LESS_LIGHT", true);
