@@ -788,7 +788,9 @@ void KvornSelectEnhancementsGrid::OnUpdate(float dt) {
     }
     if (ScreenManager::PeekScreen(0) != this) return;
 
-    const float f = Clamp(anim_key, 0.0f, 1.0f), c = cosf((1.0f - f) * kPi * 0.5f);
+    // The screen's fade (its transition in, then 1): the animation clock wraps every second, and
+    // Close and the side panel blinked from clear to whole with it.
+    const float f = Clamp(trans, 0.0f, 1.0f), c = cosf((1.0f - f) * kPi * 0.5f);
     const bool cyberware = group_name == "CYBERWARE";
     if (UIComp* marker = GetComp("marker_info")) {
         const float p = switch_progress;

@@ -1,6 +1,7 @@
 // The enhancement grid: which entries it lists and at what price, locks and labels, installing,
 // taking out, replacing and swapping, the close once every bought slot is filled, the group key of
 // a "group" message, the acknowledgement after a short focus, and the flying icon's landing.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -266,6 +267,26 @@ TEST_F(EnhancementGridTest, ClosingAsksForTheInstallSpeechOnceAtHalfAChance) {
     EXPECT_EQ(Count("Message KvornMetagame Refresh="), 1);
     ASSERT_EQ(speech.asked.size(), 1u);
     EXPECT_EQ(speech.asked[0], "InstallCyberware 0.500000");
+}
+
+}  // namespace
+
+namespace {
+
+// Close fades in with the screen and then stays: it followed the animation clock, which wraps every
+// second, and blinked from clear to whole once a second for as long as the grid was open.
+TEST_F(EnhancementGridTest, CloseFadesInWithTheScreenAndStays) {
+    Open("CYBERWARE");
+    UIComp* close = grid.GetComp("Close");
+    ASSERT_NE(close, nullptr);
+    float lowest_after_entering = 1.0f;
+    for (int i = 0; i < 40; ++i) {
+        const bool entered = grid.trans >= 1.0f;
+        ScreenManager::Update(0.1f);
+        if (entered) lowest_after_entering = std::min(lowest_after_entering, close->color[3]);
+    }
+    EXPECT_GE(grid.trans, 1.0f);
+    EXPECT_FLOAT_EQ(lowest_after_entering, 1.0f);
 }
 
 }  // namespace
