@@ -1,7 +1,6 @@
 // The enhancement grid: which entries it lists and at what price, locks and labels, installing,
 // taking out, replacing and swapping, the close once every bought slot is filled, the group key of
 // a "group" message, the acknowledgement after a short focus, and the flying icon's landing.
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -279,14 +278,15 @@ TEST_F(EnhancementGridTest, CloseFadesInWithTheScreenAndStays) {
     Open("CYBERWARE");
     UIComp* close = grid.GetComp("Close");
     ASSERT_NE(close, nullptr);
-    float lowest_after_entering = 1.0f;
-    for (int i = 0; i < 40; ++i) {
-        const bool entered = grid.trans >= 1.0f;
-        ScreenManager::Update(0.1f);
-        if (entered) lowest_after_entering = std::min(lowest_after_entering, close->color[3]);
+    grid.trans = 0.25f;  // coming in
+    grid.OnUpdate(0.01f);
+    EXPECT_FLOAT_EQ(close->color[3], 0.25f);
+    grid.trans = 1.0f;  // in, at any point of the animation clock's second
+    for (float clock : {0.0f, 0.3f, 0.9f}) {
+        grid.anim_key = clock;
+        grid.OnUpdate(0.01f);
+        EXPECT_FLOAT_EQ(close->color[3], 1.0f) << clock;
     }
-    EXPECT_GE(grid.trans, 1.0f);
-    EXPECT_FLOAT_EQ(lowest_after_entering, 1.0f);
 }
 
 }  // namespace
