@@ -453,6 +453,38 @@ def medal_icon(index):
     return pixel
 
 
+def small_medal(size):
+    """A medal counted beside a number: a gold disc with a star hanging from a red and blue ribbon,
+    so that a count of medals never reads as a price (the credits' coin is a plain gold disc)."""
+    c = (size - 1) / 2.0
+    cy = size * 0.62
+    r = size * 0.34
+
+    def strap(x, y, top_x):
+        # A band from (top_x, 0) down to the disc's middle, about 3 pixels wide.
+        t = min(1.0, y / cy)
+        return abs(x - (top_x + (c - top_x) * t * 0.7)) < size * 0.12
+
+    def pixel(x, y):
+        d = math.hypot(x - c, y - cy)
+        a = 255 * (1 - smooth(d - (r - 0.5)))
+        if d < r + 0.5:
+            angle = math.atan2(y - cy, x - c)
+            star = r * (0.35 + 0.25 * (0.5 + 0.5 * math.cos(5 * (angle + math.pi / 2))))
+            if d < star:
+                return (255, 245, 190, a)
+            if d > r - 1.5:
+                return (170, 120, 20, a)
+            return (240, 195, 50, a)
+        if y < cy and strap(x, y, size * 0.16):
+            return (200, 40, 40, 255)
+        if y < cy and strap(x, y, size - 1 - size * 0.16):
+            return (50, 90, 210, 255)
+        return (0, 0, 0, 0)
+
+    return pixel
+
+
 def medal_pictures(out):
     """The medal catalogue's pictures: one icon per medal type, the large panel behind an icon, the
     goal-not-achievable mark and the small medal of medal counts."""
@@ -461,7 +493,7 @@ def medal_pictures(out):
         png(os.path.join(gfx, "medal-%s.png" % name.lower().replace("_", "-")), 32, 32, medal_icon(index + 1))
     # A ring round an icon (32 pixels): the HUD draws the row at half size 17 pixels apart.
     png(os.path.join(gfx, "medal-panel-large.png"), 40, 40, disc(40, (60, 50, 30), (230, 190, 70)))
-    png(os.path.join(gfx, "medal.png"), 16, 16, disc(16, (240, 200, 60), (255, 240, 150)))
+    png(os.path.join(gfx, "medal.png"), 16, 16, small_medal(16))
     # Beside the running mission's objective on the HUD's goal line.
     png(os.path.join(gfx, "medal-large-main-objective.png"), 24, 24, disc(24, (240, 200, 60), (255, 240, 150)))
     png(os.path.join(gfx, "goal-not-achievable.png"), 32, 32,

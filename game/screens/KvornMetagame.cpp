@@ -219,6 +219,10 @@ void KvornMetagame::DrawNotificationBadge(UIComp* component, int count, const ch
     float transform[16];
     component->GetWorldTransform(transform);
     VQ_Graphics_PushWorldTransform(transform);
+    // On the UI's plane: a depth left by what was drawn before (the gun's model) drew the badge
+    // smaller and towards the screen's middle, off its button's corner onto the button above.
+    const float zero = 0.0f;
+    VQ_Graphics_SetDepth(&zero);
     const float t = (float)ScreenManager::Data().ui_clock_ms * 0.001f;
     const float w = 1.0f + 0.1f * cosf(kTwoPi * t), r = 0.1f * cosf(2.0f * kTwoPi * t);
     const float x = component->unscaled_width - 8.0f, y = 8.0f, ty = 7.0f;

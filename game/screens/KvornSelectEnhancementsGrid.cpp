@@ -218,6 +218,8 @@ void KvornSelectEnhancementsGrid::BuildEntries() {
             medals >= entry.medal_requirement ? Meta().IsEnhancementAcknowledged(Text(entry.id)) : true;
         if (entry.purchased)
             entry.label.clear();
+        else if (NeverUnlocked(entry.medal_requirement))
+            entry.label = locked_text_;  // no medal count opens it: a count of 999 would read as a goal
         else if (medals < entry.medal_requirement)
             entry.label = KvornGame::FormatMedalCount(entry.medal_requirement);
         else
@@ -484,9 +486,12 @@ void KvornSelectEnhancementsGrid::ShowEnhancementInfo(int n) {
     } else if (!entries[n].purchased && medals < entries[n].medal_requirement) {
         ScreenManager::SetCompText(name, "%s", "");
         ScreenManager::SetCompText(desc, "%s", "");
-        ScreenManager::SetCompText(
-            locked, "%s",
-            Filled(earn_format_, KvornGame::FormatMedalCount(entries[n].medal_requirement - medals)).c_str());
+        if (NeverUnlocked(entries[n].medal_requirement))
+            ScreenManager::SetCompText(locked, "%s", locked_text_.c_str());
+        else
+            ScreenManager::SetCompText(
+                locked, "%s",
+                Filled(earn_format_, KvornGame::FormatMedalCount(entries[n].medal_requirement - medals)).c_str());
         return;
     } else {
         ScreenManager::SetCompText(name, "%s", entries[n].title.c_str());
@@ -783,7 +788,9 @@ void KvornSelectEnhancementsGrid::OnUpdate(float dt) {
     }
     if (ScreenManager::PeekScreen(0) != this) return;
 
-    const float f = Clamp(anim_key, 0.0f, 1.0f), c = cosf((1.0f - f) * kPi * 0.5f);
+    // The screen's fade (its transition in, then 1): the animation clock wraps every second, and
+    // Close and the side panel blinked from clear to whole with it.
+    const float f = Clamp(trans, 0.0f, 1.0f), c = cosf((1.0f - f) * kPi * 0.5f);
     const bool cyberware = group_name == "CYBERWARE";
     if (UIComp* marker = GetComp("marker_info")) {
         const float p = switch_progress;

@@ -70,6 +70,9 @@ public:
     static int32_t EnhancementCost(const Enhancement* enhancement);
     // The same for every catalogue entry at once, by catalogue index.
     static std::vector<int32_t> CatalogueCosts();
+    // A medal requirement of 999 or more (the catalogue's value when an entry names none): no
+    // count of medals unlocks the enhancement, so its cell says "Locked" rather than a goal.
+    static bool NeverUnlocked(int32_t medal_requirement) { return medal_requirement >= 999; }
 
     void BuildEntries();
     void RefreshCells();

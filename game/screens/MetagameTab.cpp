@@ -312,10 +312,8 @@ void MetagameTabMissions::BuildMissionEntries() {
     int rows = 0;
     for (const MissionEntry& e : entries)
         if (!e.locked) rows += (int)e.rows.size();
-    ScreenManager::SetCompText(
-        Comp(screen, "TotalMedals"),
-        "%d / %d|img src='kvorn/medal-gfx/medal-small-achieved.png' shader='shaders/ui-icon.xml'|", total_medals,
-        3 * rows);
+    ScreenManager::SetCompText(Comp(screen, "TotalMedals"), "%d / %s", total_medals,
+                               KvornGame::FormatMedalCount(3 * rows).c_str());
 }
 
 bool MetagameTabMissions::IsActAvailable(int act) const {
@@ -605,6 +603,8 @@ void MetagameTabMissions::DrawListButton(UIComp* button, int index) {
     float transform[16];
     button->GetWorldTransform(transform);
     VQ_Graphics_PushWorldTransform(transform);
+    // Placed in the button's own frame (its transform holds the layout's scale; by the scaled size the
+    // lock and the title stood low in the button on the large layouts).
     const float zero = 0.0f;
     VQ_Graphics_SetDepth(&zero);
     const float alpha = button->GetAbsoluteAlpha();
@@ -614,13 +614,12 @@ void MetagameTabMissions::DrawListButton(UIComp* button, int index) {
     KvornMetaState& meta = Meta();
     const bool acknowledged = meta.IsMissionAcknowledged(entry.id.c_str());
     if (entry.locked || !acknowledged) {
-        float x = 0.11f * button->width, y = button->height * 0.5f;
+        float x = 0.11f * button->unscaled_width, y = button->unscaled_height * 0.5f;
         if (font) {
             if (total_medals < entry.medal_requirement)
-                VQ_Graphics_DrawText(font, &x, &y,
-                                     "|img src='ui/gfx/lock.png' scale=0.8| "
-                                     "%d|img src='kvorn/medal-gfx/medal-small-achieved.png'|",
-                                     entry.medal_requirement);
+                // The medals it waits for, with the medal of medal counts (not a coin-like disc).
+                VQ_Graphics_DrawText(font, &x, &y, "|img src='ui/gfx/lock.png' scale=0.8| %s",
+                                     KvornGame::FormatMedalCount(entry.medal_requirement).c_str());
             else
                 VQ_Graphics_DrawText(font, &x, &y, "%s", "|img src='ui/gfx/lock.png' scale=0.8|");
         }
@@ -631,8 +630,8 @@ void MetagameTabMissions::DrawListButton(UIComp* button, int index) {
             const size_t cut = (size_t)(Clamp(entry.reveal, 0.0f, 1.0f) * (float)title.size());
             title.insert(cut, "_|#ffffff00|");
         }
-        float x = 20.0f, y = button->height * 0.5f;
-        const float box = 0.8f * button->width;
+        float x = 20.0f, y = button->unscaled_height * 0.5f;
+        const float box = 0.8f * button->unscaled_width;
         VQ_Graphics_SetTextboxWidth(&box);
         VQ_Graphics_DrawText(font, &x, &y, "%.2d: %s", index + 1, title.c_str());
         const float none = 0.0f;
@@ -645,7 +644,7 @@ void MetagameTabMissions::DrawListButton(UIComp* button, int index) {
     const float g = s * s * (3.0f - 2.0f * s);
     for (int r = 0; r < rows; ++r) {
         MedalRow& row = entry.rows[r];
-        const float y = button->height * 0.5f - 12.0f * (float)(rows - 1) + 24.0f * (float)r;
+        const float y = button->unscaled_height * 0.5f - 12.0f * (float)(rows - 1) + 24.0f * (float)r;
         for (int k = 0; k < 3; ++k) {
             MissionMedal* medal = k < (int)entry.medals[r].size() ? entry.medals[r][k] : nullptr;
             if (row.earned[k] && !row.acknowledged[k] && medal && reveal_timer > 0.35f) {
@@ -660,7 +659,7 @@ void MetagameTabMissions::DrawListButton(UIComp* button, int index) {
             VQ_Graphics_SetAlpha(&a);
             // Our medal icons are the large ones: the row is spread to their size.
             if (medal)
-                medals.DrawMedalIcon(medal, row.acknowledged[k], button->width - 90.0f + 30.0f * k, y,
+                medals.DrawMedalIcon(medal, row.acknowledged[k], button->unscaled_width - 90.0f + 30.0f * k, y,
                                      0.3f * entry.reveal);
         }
     }

@@ -204,7 +204,9 @@ void ScreenMods::OnEnter() {
         // Said once: nothing new to tell at the next visit.
         if (!service_note_shown) {
             service_note_shown = true;
-            ShowModPopup("Mods not enabled", "No content service on this platform: only local mods are listed.");
+            ShowModPopup("Local mods",
+                         "The list shows the mods in the mods folder on this computer; there is no online mod "
+                         "service here. Tick a mod to enable it, then press Apply Mods.");
         }
     } else if (ask_about) {
         ask_about = false;

@@ -37,7 +37,7 @@ public:
     int selected = 0;
     ModDescription mod;  // the selected mod
     bool ask_about = true;
-    bool service_note_shown = false;  // "Mods not enabled" was said (once a run)
+    bool service_note_shown = false;  // the note on local mods was said (once a run)
 };
 
 class ScreenModdingTools : public Screen {

@@ -110,7 +110,9 @@ void OptionScreenServices::DrawMedalGoals(UIComp* component) {
     const float mark_w = mark ? (float)mark->width : 32.0f, mark_h = mark ? (float)mark->height : 32.0f;
     const float x = (float)(int)(mark_w * 0.5f);
     float y = (float)(int)(mark_h * 0.5f);
-    const float row = component->height / (float)mission.goals.size();
+    // In the component's own frame (its transform holds the layout's scale): by the scaled height the
+    // rows spread 1.5 times too far on the large layouts and the last one left its panel.
+    const float row = component->unscaled_height / (float)mission.goals.size();
     vq_font_t* font = Metagame::UIFont();
     const float one = 1.0f, angle = 0.0f;
     for (size_t i = 0; i < mission.goals.size(); ++i) {

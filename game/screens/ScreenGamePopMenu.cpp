@@ -105,7 +105,9 @@ void ScreenGamePopMenu::OnDraw(float) { DrawComps(); }
 void ScreenGamePopMenu::GeneratePreview() {
     UIComp* component = GetComp("StagePreview");
     if (!component) return;
-    Options()->CreateStagePreview(&preview, (int)component->width, (int)component->height);
+    // Its own frame's size: the preview is drawn in the component's transform, which holds the
+    // layout's scale (by the scaled size it stood 1.5 times too large on the large layouts).
+    Options()->CreateStagePreview(&preview, (int)component->unscaled_width, (int)component->unscaled_height);
     Options()->PlaySoundDelayed("sfx/minimap-appears", 0.4f);
 }
 
@@ -261,7 +263,7 @@ void ScreenGamePopMenu::OnDrawComp(UIComp* component) {
     if (medals) {
         const int32_t vcentre = VQ_ALIGN_VCENTER;
         VQ_Graphics_SetTextAlign(&vcentre);
-        VQ_Graphics_SetTextboxWidth(&component->width);
+        VQ_Graphics_SetTextboxWidth(&component->unscaled_width);
         Options()->DrawMedalGoals(component);
         const int32_t left = VQ_ALIGN_LEFT;
         VQ_Graphics_SetTextAlign(&left);
@@ -270,7 +272,7 @@ void ScreenGamePopMenu::OnDrawComp(UIComp* component) {
         const int32_t left = VQ_ALIGN_LEFT;
         VQ_Graphics_SetTextAlign(&left);
         const float alpha = component->GetAbsoluteAlpha() * Clamp(1.0f - 2.0f * Options()->GetCoverFade(), 0, 1);
-        Options()->DrawEnhancements(alpha, component->width, component->height);
+        Options()->DrawEnhancements(alpha, component->unscaled_width, component->unscaled_height);
     }
     VQ_Graphics_PopWorldTransform();
     ScreenManager::ResetDrawDepth();

@@ -115,6 +115,28 @@ TEST_F(EnhancementGridTest, AnEntryCostsTheSameInItsGroupGridAndInTheStarGrid) {
     }
 }
 
+// An entry that names no medal requirement (999, what no player reaches) is locked for good: its cell
+// and the info panel say "Locked", not a goal of 999 medals.
+TEST_F(EnhancementGridTest, AnEntryNoMedalsUnlockSaysLockedNotANumber) {
+    // The catalogue lists the entries in the manager's order: the shop's, then the one without a requirement.
+    std::string nodes = "<node id=\"GOD_MODE\" tags=\"SPECIAL\" />";
+    for (const char* id : {"ARMOR_PLATING", "SERVO_FISTS", "EXTENDED_MAG", "TOUGH_CIVILIANS",
+                           "SLOWER_ENEMY_PROJECTILES", "LESS_LIGHT", "ARMOR_1", "RIOT"})
+        nodes += std::string("<node id=\"") + id + "\" category=\"BODY\" />";
+    mtest::AddEnhancement("BOOSTER_RED", "BODY", 999);
+    nodes += "<node id=\"BOOSTER_RED\" category=\"BODY\" />";
+    WriteFile("enhancements/enhancements.xml", mtest::Xml("<array id=\"ENHANCEMENTS\">" + nodes + "</array>"));
+    EarnMedals(1);
+    Open(nullptr, "*");
+    EXPECT_EQ(Entry("BOOSTER_RED").label, "Locked");
+    EXPECT_EQ(Entry("TOUGH_CIVILIANS").label, KvornGame::FormatMedalCount(2));
+    grid.ShowEnhancementInfo(Entry("BOOSTER_RED").index);
+    EXPECT_EQ(TextOf(grid.GetComp("EnhancementLocked")), "Locked");
+    Clear();
+    Click(Cell("BOOSTER_RED"));
+    EXPECT_EQ(With("PushScreen").size(), 0u);
+}
+
 TEST_F(EnhancementGridTest, LocksLabelsAndTheInfoPanelFollowMedalsAndPurchases) {
     EarnMedals(1);
     Meta().SetEnhancementPurchased("LESS_LIGHT", true);
@@ -244,6 +266,27 @@ TEST_F(EnhancementGridTest, ClosingAsksForTheInstallSpeechOnceAtHalfAChance) {
     EXPECT_EQ(Count("Message KvornMetagame Refresh="), 1);
     ASSERT_EQ(speech.asked.size(), 1u);
     EXPECT_EQ(speech.asked[0], "InstallCyberware 0.500000");
+}
+
+}  // namespace
+
+namespace {
+
+// Close fades in with the screen and then stays: it followed the animation clock, which wraps every
+// second, and blinked from clear to whole once a second for as long as the grid was open.
+TEST_F(EnhancementGridTest, CloseFadesInWithTheScreenAndStays) {
+    Open("CYBERWARE");
+    UIComp* close = grid.GetComp("Close");
+    ASSERT_NE(close, nullptr);
+    grid.trans = 0.25f;  // coming in
+    grid.OnUpdate(0.01f);
+    EXPECT_FLOAT_EQ(close->color[3], 0.25f);
+    grid.trans = 1.0f;  // in, at any point of the animation clock's second
+    for (float clock : {0.0f, 0.3f, 0.9f}) {
+        grid.anim_key = clock;
+        grid.OnUpdate(0.01f);
+        EXPECT_FLOAT_EQ(close->color[3], 1.0f) << clock;
+    }
 }
 
 }  // namespace

@@ -277,6 +277,22 @@ TEST_F(GamePopMenuTest, TheRevealTakesAThirdOfASecondOnceEntered) {
     EXPECT_EQ(menu_->reveal, 0.0f) << "no reveal while the menu is still coming in";
 }
 
+// The preview is made at the size of the component's own frame, in which it is drawn: on the large
+// layouts (the component scaled 1.5 times) the scaled size drew it 1.5 times too large.
+TEST_F(GamePopMenuTest, ThePreviewIsMadeAtTheComponentsUnscaledSize) {
+    Open();
+    UIComp* preview = menu_->GetComp("StagePreview");
+    ASSERT_NE(preview, nullptr);
+    ASSERT_GT(preview->unscaled_width, 0.0f);
+    preview->width = 1.5f * preview->unscaled_width;
+    preview->height = 1.5f * preview->unscaled_height;
+    ScreenManager::Update(0.05f);
+    ASSERT_EQ(Previews(), 1);
+    EXPECT_EQ(options_.Count("Preview " + std::to_string((int)preview->unscaled_width) + "x" +
+                             std::to_string((int)preview->unscaled_height)),
+              1);
+}
+
 TEST_F(GamePopMenuTest, WithoutAMapThePreviewSaysItIsBeingBuilt) {
     Open();
     RunUntilEntered(menu_.get());

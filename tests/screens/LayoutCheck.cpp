@@ -24,6 +24,9 @@ const float kSlack = 2.0f;
 // than its minimum shows no character (an edit box without a size is 16 x 16).
 const float kMinimumSide = 6.0f;
 const float kMinimumEditWidth = 40.0f, kMinimumEditHeight = 18.0f;
+// A caption this far left of an edit box is on its line; its middle may stand this far off the box's
+// (or 15 % of the box's height, for tall boxes).
+const float kCaptionReach = 300.0f, kCaptionSlack = 4.0f;
 // Messages kept of one screen at one size (a broken layout could give millions).
 const size_t kMaxFaults = 60;
 
@@ -178,6 +181,7 @@ public:
                 std::to_string(deep_) + " components hang more than 64 parents deep (the first " + first_deep_ +
                     "); not checked");
         CheckEach();
+        CheckCaptions();
         CheckPairs();
         CheckCover();
         if (dropped_ > 0) {
@@ -325,6 +329,28 @@ private:
                 Add(rule, Name(a.comp), Name(b.comp),
                     Name(a.comp) + " " + RectText(a.rect) + " and " + Name(b.comp) + " " + RectText(b.rect) +
                         " overlap by " + RectText(common));
+            }
+        }
+    }
+
+    // A caption on the line of an edit box (left of it, their heights meeting) is centred on the box's
+    // line: a caption at the box's top reads as belonging to the line above.
+    void CheckCaptions() {
+        for (const Item& box : items_) {
+            if (box.comp->kind != UICOMP_EDITBOX || box.clipped) continue;
+            const float box_middle = 0.5f * (box.rect.y0 + box.rect.y1);
+            for (const Item& caption : items_) {
+                if (!caption.text || caption.comp->kind != UICOMP_TEXTBOX || caption.clipped) continue;
+                const Rect& r = caption.rect;
+                if (r.x1 > box.rect.x0 + kSlack || box.rect.x0 - r.x1 > kCaptionReach) continue;
+                if (r.y1 <= box.rect.y0 + kSlack || r.y0 >= box.rect.y1 - kSlack) continue;
+                const float off = 0.5f * (r.y0 + r.y1) - box_middle;
+                if (fabsf(off) <= std::max(kCaptionSlack, 0.15f * box.rect.Height())) continue;
+                char by[32];
+                snprintf(by, sizeof by, "%.0f", off);
+                Add("caption-off-line", Name(caption.comp), Name(box.comp),
+                    Name(caption.comp) + " " + RectText(r) + " stands " + by + " off the middle of its edit box " +
+                        Name(box.comp) + " " + RectText(box.rect));
             }
         }
     }

@@ -2,8 +2,9 @@
 // so texts the code fills are measured) and reports what a player would see broken: interactive
 // components overlapping, texts larger than their component or over each other, components outside
 // their panel or the screen, buttons and edit boxes of no size, raw text keys, a screen that says it
-// covers the screen and leaves part of it undrawn. It never trusts the layout: missing, negative or
-// not-finite sizes, deep nesting and thousands of components are reported, not followed.
+// covers the screen and leaves part of it undrawn, a caption off the line of the edit box beside it.
+// It never trusts the layout: missing, negative or not-finite sizes, deep nesting and thousands of
+// components are reported, not followed.
 #pragma once
 
 #include <string>
@@ -14,7 +15,8 @@ class UIComp;
 
 struct LayoutFault {
     std::string rule;           // "overlap", "text-size", "outside-parent", "outside-screen", "no-size", "raw-key",
-                                // "uncovered", "text-over-text", "text-over-button", "bad-geometry", "no-layout"
+                                // "uncovered", "text-over-text", "text-over-button", "caption-off-line",
+                                // "bad-geometry", "no-layout"
     std::string first, second;  // component names ("" for the screen itself)
     std::string text;           // the whole message: screen, size, components and rectangles
 };

@@ -3,7 +3,7 @@
 # $XDG_DATA_HOME holding one mod (the assault rifle hits twice as hard; its mod-autoexec.lua logs a
 # marker): the mods are reloaded twice by clicks at the layouts' button centres, with the mod and
 # then without it, and each reload is followed by a round of the hub. At the main menu, Mods shows
-# "Mods not enabled" (no content service), its checkbox enables the mod and Apply Mods reloads the
+# "Local mods" note (no content service), its checkbox enables the mod and Apply Mods reloads the
 # game ("ApplyingMods"), which runs the mod's script; Campaign opens the hub, each of its four tabs
 # is shown, the Missions tab opens the drill, whose details start it; the drill is won, the results
 # count up and Continue brings the hub back; its Main Menu button leads back to the menu. Then Mods

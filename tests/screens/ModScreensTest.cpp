@@ -149,9 +149,11 @@ TEST_F(ModScreensTest, TheListShowsLocalModsWithTheNoticeOnce) {
         ShowModPopup("Before", "", nullptr, nullptr, nullptr);
         mods->OnEnter();
         // Said at the first entry; the next ones have nothing new to tell.
-        EXPECT_EQ(LastModPopupTitle(), entry == 0 ? "Mods not enabled" : "Before") << entry;
+        EXPECT_EQ(LastModPopupTitle(), entry == 0 ? "Local mods" : "Before") << entry;
         if (entry == 0) {
-            EXPECT_EQ(LastModPopupText(), "No content service on this platform: only local mods are listed.");
+            EXPECT_EQ(LastModPopupText(),
+                      "The list shows the mods in the mods folder on this computer; there is no online mod service "
+                      "here. Tick a mod to enable it, then press Apply Mods.");
         }
         mods->OnUpdate(0.1f);
     }

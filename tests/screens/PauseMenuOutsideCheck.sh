@@ -1,10 +1,13 @@
 #!/bin/sh
-# From outside, in an X server of its own (1280x720), with the hero's trace: "Intro" starts the
+# From outside, in an X server of its own (1280x720, or the size given after the game), with the
+# hero's trace: "Intro" starts the
 # mission and D moves the hero; Escape opens the pause menu and D then leaves him where he is;
 # Escape closes it and D moves him again; Escape and a click on "Restart" start the mission again
 # (the player's input set up anew); Escape and a click on "Quit to Menu" save the profiles and go
 # back to the start menu. No line of the run says something "waits for its subsystem" (every
-# service the loop reaches is the real one), and no warning comes more than five times.
+# service the loop reaches is the real one), and no warning comes more than five times. The HUD
+# once the hero has control and the pause menu once it stands are dumped (KVORN_SHOTS, when set,
+# names a folder that gets them as PNG, "<size>-hud.png" and "<size>-pause-menu.png").
 set -u
 kvorn="$1"
 here=$(cd "$(dirname "$0")" && pwd)
@@ -30,13 +33,24 @@ more_lines() {
     [ "$(kvorn_log_count -F "$1")" -gt "$2" ]
 }
 
+# A click at the 1280x720 layouts' (X, Y), scaled to the window.
+click() {
+    xdotool mousemove --window "$kvorn_window" $(($1 * width / 1280)) $(($2 * height / 720)) && sleep 0.3 &&
+        xdotool click 1
+}
+
 if [ "${2:-}" = "--drive" ]; then
     run="$3"
-    kvorn_start "$run/game" "$run/game.txt" "$kvorn" --user-dir "$run/game" --unattended --features TRACE_PLAYER
-    kvorn_click_intro || fail "no mission"
+    width=${4%x*}
+    height=${4#*x}
+    kvorn_start "$run/game" "$run/game.txt" "$kvorn" --user-dir "$run/game" --unattended --size "$4" \
+        --features TRACE_PLAYER
+    kvorn_click_intro "$width" "$height" || fail "no mission"
     kvorn_wait_line "PushScreen: 'Stage'" 90 || fail "no stage"
     kvorn_wait_line " ms control 1" 60 || fail "the hero has no control"
     xdotool windowfocus --sync "$kvorn_window" 2>/dev/null
+    kvorn_game_sleep 1 || fail "the game stopped"
+    kvorn_dump_frozen "$kvorn_window" "$run/shots/hud.xwd" || fail "no window dump of the HUD"
     start=$(kvorn_hero_at)
     hold_d || fail "D was not held"
     moved=$(kvorn_hero_at)
@@ -45,6 +59,8 @@ if [ "${2:-}" = "--drive" ]; then
     xdotool key Escape
     kvorn_wait_line "PushScreen: 'GamePopMenu'" 30 || fail "Escape opened no pause menu"
     kvorn_wait_entered GamePopMenu 30 || fail "the pause menu did not come in"
+    kvorn_game_sleep 0.5 || fail "the game stopped"
+    kvorn_dump_frozen "$kvorn_window" "$run/shots/pause-menu.xwd" || fail "no window dump of the pause menu"
     paused=$(kvorn_hero_at)
     hold_d || fail "D was not held"
     [ "$(kvorn_hero_at)" = "$paused" ] || fail "the hero moved under the pause menu: $paused -> $(kvorn_hero_at)"
@@ -60,7 +76,7 @@ if [ "${2:-}" = "--drive" ]; then
     stages=$(kvorn_log_count -F "PushScreen: 'Stage'")
     # "Restart" sits at (0.8, 0.41) of the 1280x720 window.
     for _ in 1 2 3; do
-        xdotool mousemove --window "$kvorn_window" 1024 295 && sleep 0.3 && xdotool click 1
+        click 1024 295
         kvorn_until 30 more_lines "PushScreen: 'Stage'" "$stages" && break
     done
     more_lines "PushScreen: 'Stage'" "$stages" || fail "Restart did not start the mission again"
@@ -74,7 +90,7 @@ if [ "${2:-}" = "--drive" ]; then
     menus=$(kvorn_log_count -F "Timeline starting event 'StartMenu' after transition")
     # "Quit to Menu" sits at (0.8, 0.76) of the 1280x720 window.
     for _ in 1 2 3; do
-        xdotool mousemove --window "$kvorn_window" 1024 547 && sleep 0.3 && xdotool click 1
+        click 1024 547
         kvorn_until 20 more_lines "Saving all profiles." "$saves" && break
     done
     more_lines "Saving all profiles." "$saves" || fail "the quit saved no profiles"
@@ -84,11 +100,18 @@ if [ "${2:-}" = "--drive" ]; then
     exit 0
 fi
 
+size=${2:-1280x720}
 kvorn_home
 export ALSOFT_DRIVERS=null
 run="$work/run"
-mkdir -p "$run"
-xvfb-run -a -s "-screen 0 1280x720x24" sh "$0" "$kvorn" --drive "$run" || { tail -n 30 "$run/game.txt"; exit 1; }
+mkdir -p "$run/shots"
+xvfb-run -a -s "-screen 0 ${size}x24" sh "$0" "$kvorn" --drive "$run" "$size" || { tail -n 30 "$run/game.txt"; exit 1; }
+if [ -n "${KVORN_SHOTS:-}" ] && command -v convert > /dev/null; then
+    mkdir -p "$KVORN_SHOTS"
+    for shot in "$run"/shots/*.xwd; do
+        [ -f "$shot" ] && convert "$shot" "$KVORN_SHOTS/$size-$(basename "$shot" .xwd).png"
+    done
+fi
 status=0
 for text in "Unknown Property" "Unable to call" "screen not found" "waits for its subsystem" \
     "bitmap is already loaded in renderer"; do

@@ -4,7 +4,7 @@
 # on Cyberware, slot 1's "+" offers it at 400 and Purchase buys it, slot 2's confirmation is left
 # with Escape; "All enhancements", the collectibles, and on the System tab the achievements, the
 # credits, the controls and the display, gameplay and audio options are opened and left with
-# Escape; the System tab's "Main menu", then the main menu's Mods (its "Mods not enabled" note and
+# Escape; the System tab's "Main menu", then the main menu's Mods (its "Local mods" note and
 # the list), each left with Escape. Every screen is dumped once it stands (KVORN_SHOTS, when set,
 # names a folder that gets them as PNG, "<size>-<name>.png"). Fails when a screen does not come
 # in, Escape does not take it away, the purchase is not on the profile, or a warning repeats more

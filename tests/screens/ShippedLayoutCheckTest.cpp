@@ -249,6 +249,13 @@ TEST_F(ShippedLayoutCheck, BrokenLayoutsAreReportedNotFollowed) {
         "SetProperty (\"editbox.ninepatch_margin\", 0);\n"
         "SetProperty (\"editbox.ninepatch_width\", 0);\n"
         "SetProperty (\"editbox.ninepatch_height\", 0);\n"
+        "CreateComp (\"Textbox\", \"Caption\");\n"
+        "SetProperty (\"position\", 0.1, 0.6);\n"
+        "SetProperty (\"textbox.text\", \"Name\");\n"
+        "CreateComp (\"Editbox\", \"Field\");\n"
+        "SetProperty (\"position\", 0.2, 0.6);\n"
+        "SetProperty (\"editbox.ninepatch_width\", 300);\n"
+        "SetProperty (\"editbox.ninepatch_height\", 44);\n"
         "CreateComp (\"Rectangle\", \"Level_0\");\n"
         "for i = 1, 1000 do\n"
         "    CreateComp (\"Rectangle\", \"Level_\" .. i);\n"
@@ -273,7 +280,8 @@ TEST_F(ShippedLayoutCheck, BrokenLayoutsAreReportedNotFollowed) {
     EXPECT_GT(rules["bad-geometry"], 0) << all;  // the chain 1,000 deep and the position that is no number
     EXPECT_GT(rules["no-size"], 0) << all;       // the edit box without a size
     EXPECT_GT(rules["overlap"], 0) << all;
-    EXPECT_GT(rules["text-size"], 0) << all;  // the 10 KB word
+    EXPECT_GT(rules["text-size"], 0) << all;         // the 10 KB word
+    EXPECT_GT(rules["caption-off-line"], 0) << all;  // the caption at the top of its 44-pixel box
     EXPECT_LE(faults.size(), 61u) << "a broken layout's report stays readable";
     // A screen of no layout is one report.
     std::unique_ptr<Screen> bare(ScreenManager::CreateTemplateScreen("Bare", "ui/there-is-no-such-layout.lua"));

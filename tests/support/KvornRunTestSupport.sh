@@ -319,7 +319,11 @@ kvorn_wait_exit() {
     wait "$kvorn_pid"
 }
 
+# kvorn_click_intro [WIDTH HEIGHT]: the main menu's Intro (at (0.5, 0.52)) in a window of that size
+# (1280x720 unless given).
 kvorn_click_intro() {
+    intro_x=$((${1:-1280} / 2))
+    intro_y=$((${2:-720} * 376 / 720))
     kvorn_wait_line "PushScreen: 'MainMenu'" 90 || return 1
     kvorn_window=$(xdotool search --name "^Kvorn" 2>/dev/null | head -n 1)
     [ -n "$kvorn_window" ] || { echo "no window" >&2; return 1; }
@@ -328,7 +332,7 @@ kvorn_click_intro() {
     xdotool windowfocus --sync "$kvorn_window" 2>/dev/null
     # A loaded machine was seen to lose a click on a menu that had come in: up to three more.
     for _ in 1 2 3 4; do
-        xdotool mousemove --window "$kvorn_window" 640 376 && sleep 0.3 && xdotool click 1
+        xdotool mousemove --window "$kvorn_window" "$intro_x" "$intro_y" && sleep 0.3 && xdotool click 1
         kvorn_wait_line "Timeline starting event 'Intro'" 20 2> /dev/null && return 0
         kvorn_running || break
     done

@@ -1,4 +1,5 @@
--- ui/KvornEditMissionDetails.lua: the stage editor's mission texts, one edit box each.
+-- ui/KvornEditMissionDetails.lua: the stage editor's mission texts, one edit box each, its caption
+-- centred on the box's line.
 
 CreateComp ("NinePatch", "Panel");
 SetProperty ("ninepatch.client_size", 760, 560);
@@ -14,11 +15,13 @@ SetProperty ("textbox.text", "Mission details");
 CreateComp ("Textbox", "NameLabel");
 SetProperty ("parent", "Panel");
 SetProperty ("position", -0.46, -0.34);
+SetProperty ("align", "VCENTER");
 SetProperty ("textbox.text", "Name");
 
 CreateComp ("Editbox", "eb_Name");
 SetProperty ("parent", "Panel");
 SetProperty ("position", -0.1, -0.34);
+SetProperty ("align", "VCENTER");
 SetProperty ("editbox.font", "fonts/medium.mft");
 SetProperty ("editbox.max_chars", 200);
 SetProperty ("editbox.ninepatch_width", 420);
@@ -27,11 +30,13 @@ SetProperty ("editbox.ninepatch_height", 40);
 CreateComp ("Textbox", "DescLabel");
 SetProperty ("parent", "Panel");
 SetProperty ("position", -0.46, -0.24);
+SetProperty ("align", "VCENTER");
 SetProperty ("textbox.text", "Description");
 
 CreateComp ("Editbox", "eb_Desc");
 SetProperty ("parent", "Panel");
 SetProperty ("position", -0.1, -0.24);
+SetProperty ("align", "VCENTER");
 SetProperty ("editbox.font", "fonts/medium.mft");
 SetProperty ("editbox.max_chars", 1000);
 SetProperty ("editbox.ninepatch_width", 420);
@@ -40,11 +45,13 @@ SetProperty ("editbox.ninepatch_height", 40);
 CreateComp ("Textbox", "LocationLabel");
 SetProperty ("parent", "Panel");
 SetProperty ("position", -0.46, -0.14);
+SetProperty ("align", "VCENTER");
 SetProperty ("textbox.text", "Location");
 
 CreateComp ("Editbox", "eb_Location");
 SetProperty ("parent", "Panel");
 SetProperty ("position", -0.1, -0.14);
+SetProperty ("align", "VCENTER");
 SetProperty ("editbox.font", "fonts/medium.mft");
 SetProperty ("editbox.max_chars", 200);
 SetProperty ("editbox.ninepatch_width", 420);
@@ -53,11 +60,13 @@ SetProperty ("editbox.ninepatch_height", 40);
 CreateComp ("Textbox", "MainObjectiveLabel");
 SetProperty ("parent", "Panel");
 SetProperty ("position", -0.46, -0.04);
+SetProperty ("align", "VCENTER");
 SetProperty ("textbox.text", "Main objective");
 
 CreateComp ("Editbox", "eb_MainObjective");
 SetProperty ("parent", "Panel");
 SetProperty ("position", -0.1, -0.04);
+SetProperty ("align", "VCENTER");
 SetProperty ("editbox.font", "fonts/medium.mft");
 SetProperty ("editbox.max_chars", 200);
 SetProperty ("editbox.ninepatch_width", 420);
@@ -66,11 +75,13 @@ SetProperty ("editbox.ninepatch_height", 40);
 CreateComp ("Textbox", "MedalsLabel");
 SetProperty ("parent", "Panel");
 SetProperty ("position", -0.46, 0.06);
+SetProperty ("align", "VCENTER");
 SetProperty ("textbox.text", "Medals");
 
 CreateComp ("Editbox", "eb_Medals_0");
 SetProperty ("parent", "Panel");
 SetProperty ("position", -0.1, 0.06);
+SetProperty ("align", "VCENTER");
 SetProperty ("editbox.font", "fonts/medium.mft");
 SetProperty ("editbox.max_chars", 200);
 SetProperty ("editbox.ninepatch_width", 420);
@@ -79,6 +90,7 @@ SetProperty ("editbox.ninepatch_height", 40);
 CreateComp ("Editbox", "eb_Medals_1");
 SetProperty ("parent", "Panel");
 SetProperty ("position", -0.1, 0.14);
+SetProperty ("align", "VCENTER");
 SetProperty ("editbox.font", "fonts/medium.mft");
 SetProperty ("editbox.max_chars", 200);
 SetProperty ("editbox.ninepatch_width", 420);
@@ -87,6 +99,7 @@ SetProperty ("editbox.ninepatch_height", 40);
 CreateComp ("Editbox", "eb_Medals_2");
 SetProperty ("parent", "Panel");
 SetProperty ("position", -0.1, 0.22);
+SetProperty ("align", "VCENTER");
 SetProperty ("editbox.font", "fonts/medium.mft");
 SetProperty ("editbox.max_chars", 200);
 SetProperty ("editbox.ninepatch_width", 420);
@@ -95,6 +108,7 @@ SetProperty ("editbox.ninepatch_height", 40);
 CreateComp ("Editbox", "eb_Medals_3");
 SetProperty ("parent", "Panel");
 SetProperty ("position", -0.1, 0.30);
+SetProperty ("align", "VCENTER");
 SetProperty ("editbox.font", "fonts/medium.mft");
 SetProperty ("editbox.max_chars", 200);
 SetProperty ("editbox.ninepatch_width", 420);

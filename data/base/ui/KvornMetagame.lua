@@ -475,44 +475,57 @@ SetProperty ("custom_draw", 1);
 
 CreateComp ("Image", "HeartIcon");
 SetProperty ("parent", "Tab_Cyberware");
-SetProperty ("position", 0.18, -0.3);
+SetProperty ("position", 0.18, -0.34);
 SetProperty ("align", "CENTER");
 SetProperty ("image.bitmap", "ui/gfx/health-icon.png");
 
 CreateComp ("Textbox", "TotalHealth");
 SetProperty ("localize", 0);
 SetProperty ("parent", "Tab_Cyberware");
-SetProperty ("position", 0.26, -0.3);
+SetProperty ("position", 0.26, -0.34);
 SetProperty ("align", "CENTER");
 
 CreateComp ("Image", "MeleeIcon");
 SetProperty ("parent", "Tab_Cyberware");
-SetProperty ("position", 0.18, -0.18);
+SetProperty ("position", 0.18, -0.23);
 SetProperty ("align", "CENTER");
 SetProperty ("image.bitmap", "ui/gfx/lit_key.png");
 
 CreateComp ("Textbox", "MeleeDamage");
 SetProperty ("localize", 0);
 SetProperty ("parent", "Tab_Cyberware");
-SetProperty ("position", 0.26, -0.18);
+SetProperty ("position", 0.26, -0.23);
 SetProperty ("align", "CENTER");
 
 CreateComp ("Textbox", "KvornSidearmFireMode");
 SetProperty ("localize", 0);
 SetProperty ("parent", "Tab_Cyberware");
-SetProperty ("position", 0.26, -0.06);
+SetProperty ("position", 0.26, -0.12);
 SetProperty ("align", "CENTER");
+
+-- The citizens' two counts, each under its caption (two bare numbers said nothing).
+CreateComp ("Textbox", "CitizensSavedLabel");
+SetProperty ("parent", "Tab_Cyberware");
+SetProperty ("position", 0.17, -0.03);
+SetProperty ("align", "CENTER");
+SetProperty ("textbox.text", "Citizens saved");
 
 CreateComp ("Textbox", "CitizensSaved");
 SetProperty ("localize", 0);
 SetProperty ("parent", "Tab_Cyberware");
-SetProperty ("position", 0.2, 0.06);
+SetProperty ("position", 0.17, 0.03);
 SetProperty ("align", "CENTER");
+
+CreateComp ("Textbox", "CitizensDiedLabel");
+SetProperty ("parent", "Tab_Cyberware");
+SetProperty ("position", 0.36, -0.03);
+SetProperty ("align", "CENTER");
+SetProperty ("textbox.text", "Citizens lost");
 
 CreateComp ("Textbox", "CitizensDied");
 SetProperty ("localize", 0);
 SetProperty ("parent", "Tab_Cyberware");
-SetProperty ("position", 0.34, 0.06);
+SetProperty ("position", 0.36, 0.03);
 SetProperty ("align", "CENTER");
 
 CreateComp ("Button", "Research_CyberwareLab");

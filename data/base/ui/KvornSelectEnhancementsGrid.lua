@@ -22,12 +22,13 @@ CreateComp ("Emitter", "emitter");
 SetProperty ("position", 0, 0);
 SetProperty ("interactive", 0);
 
--- Room for 24 cells (the catalogue holds 18): 108 pixels apart across, 102 down, each 96 x 88.
+-- Room for 24 cells (the catalogue holds 18): 108 pixels apart across, 102 down, each 96 x 88; the
+-- first column stands clear of the panel's frame.
 for n = 0, 23 do
     CreateComp ("Button", "Enhancement_" .. n);
     SetProperty ("localize", 0);
     SetProperty ("parent", "panel");
-    SetProperty ("position", -0.44 + (n % 6) * 0.11, -0.30 + math.floor (n / 6) * 0.17);
+    SetProperty ("position", -0.42 + (n % 6) * 0.11, -0.30 + math.floor (n / 6) * 0.17);
     SetProperty ("align", "CENTER");
     SetProperty ("button.bm_idle", "ui/gfx/button-9patch.png");
     SetProperty ("button.bm_over", "ui/gfx/button-9patch-over.png");

@@ -1,6 +1,6 @@
 -- ui/editor/CreateMod.lua: a new mod's folder name, title, author and description, its tags, and
 -- the buttons that create the mod's folder, open the stage editor on its launch stage, name the
--- mods folder and open the modding guide.
+-- mods folder and open the modding guide. Each caption and its edit box are centred on one line.
 
 -- using default named events script 'ui/editor/CreateMod-events.lua'
 
@@ -25,11 +25,13 @@ SetProperty ("textbox.text", "Create a mod");
 CreateComp ("Textbox", "FolderLabel");
 SetProperty ("parent", "Panel");
 SetProperty ("position", -0.46, -0.34);
+SetProperty ("align", "VCENTER");
 SetProperty ("textbox.text", "Folder name");
 
 CreateComp ("Editbox", "ModFolder");
 SetProperty ("parent", "Panel");
 SetProperty ("position", -0.1, -0.34);
+SetProperty ("align", "VCENTER");
 SetProperty ("localize", 0);
 SetProperty ("editbox.font", "fonts/medium.mft");
 SetProperty ("editbox.max_chars", 64);
@@ -39,11 +41,13 @@ SetProperty ("editbox.ninepatch_height", 44);
 CreateComp ("Textbox", "TitleLabel");
 SetProperty ("parent", "Panel");
 SetProperty ("position", -0.46, -0.24);
+SetProperty ("align", "VCENTER");
 SetProperty ("textbox.text", "Title");
 
 CreateComp ("Editbox", "ModTitle");
 SetProperty ("parent", "Panel");
 SetProperty ("position", -0.1, -0.24);
+SetProperty ("align", "VCENTER");
 SetProperty ("localize", 0);
 SetProperty ("editbox.font", "fonts/medium.mft");
 SetProperty ("editbox.max_chars", 200);
@@ -53,11 +57,13 @@ SetProperty ("editbox.ninepatch_height", 44);
 CreateComp ("Textbox", "AuthorLabel");
 SetProperty ("parent", "Panel");
 SetProperty ("position", -0.46, -0.14);
+SetProperty ("align", "VCENTER");
 SetProperty ("textbox.text", "Author");
 
 CreateComp ("Editbox", "ModAuthor");
 SetProperty ("parent", "Panel");
 SetProperty ("position", -0.1, -0.14);
+SetProperty ("align", "VCENTER");
 SetProperty ("localize", 0);
 SetProperty ("editbox.font", "fonts/medium.mft");
 SetProperty ("editbox.max_chars", 200);
@@ -67,11 +73,13 @@ SetProperty ("editbox.ninepatch_height", 44);
 CreateComp ("Textbox", "DescLabel");
 SetProperty ("parent", "Panel");
 SetProperty ("position", -0.46, -0.04);
+SetProperty ("align", "VCENTER");
 SetProperty ("textbox.text", "Description");
 
 CreateComp ("Editbox", "ModDesc");
 SetProperty ("parent", "Panel");
 SetProperty ("position", -0.1, -0.04);
+SetProperty ("align", "VCENTER");
 SetProperty ("localize", 0);
 SetProperty ("editbox.font", "fonts/medium.mft");
 SetProperty ("editbox.max_chars", 1000);
