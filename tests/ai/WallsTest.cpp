@@ -22,7 +22,7 @@
 
 namespace {
 
-const float kPi = 3.14159265358979f;
+const float kHalfTurn = 3.14159265358979f;
 const uint32_t kStageFlags = ACTOR_FLAG_PERMAMENT;  // what the stage adds to placed actors
 
 // The effects spawned while it is installed: name, place, heading and owner.
@@ -198,7 +198,7 @@ TEST_F(Walls, RemovingTheCentreOfAPlusLeavesFourCapsFacingItsNeighbours) {
     struct Side {
         float angle;
         Actor* neighbour;
-    } sides[] = {{-0.5f * kPi, east}, {0.0f, south}, {0.5f * kPi, west}, {kPi, north}};
+    } sides[] = {{-0.5f * kHalfTurn, east}, {0.0f, south}, {0.5f * kHalfTurn, west}, {kHalfTurn, north}};
     for (const Side& side : sides) {
         Actor* cap = CapFacing(caps, side.angle);
         ASSERT_NE(cap, nullptr) << side.angle;
@@ -216,7 +216,7 @@ TEST_F(Walls, RemovingTheCentreOfAPlusLeavesFourCapsFacingItsNeighbours) {
     Remove(east);
     caps = CapsIn(2, 2);
     EXPECT_EQ(caps.size(), 2u);
-    EXPECT_EQ(CapFacing(caps, -0.5f * kPi), nullptr);
+    EXPECT_EQ(CapFacing(caps, -0.5f * kHalfTurn), nullptr);
     EXPECT_TRUE(CapsIn(3, 2).empty());
     stage->started = false;
 }
@@ -226,7 +226,7 @@ TEST_F(Walls, LoneTilesDoorFramesAndCapTilesCloseByTheirOwnRules) {
     Remove(Piece("actors/wall-concrete.xml", 5, 5));
     EXPECT_TRUE(CapsIn(5, 5).empty());
     // A door frame never counts; one facing the side's heading is deleted.
-    Actor* facing = Piece("actors/doorframe-concrete.xml", 3, 2, 0.5f * kPi);  // the west side's heading
+    Actor* facing = Piece("actors/doorframe-concrete.xml", 3, 2, 0.5f * kHalfTurn);  // the west side's heading
     Actor* other = Piece("actors/doorframe-concrete.xml", 2, 3, 0.25f);
     ActorHandle facingHandle(facing), otherHandle(other);
     Remove(Piece("actors/wall-concrete.xml", 2, 2));
@@ -247,8 +247,8 @@ TEST_F(Walls, ARemovedCapTileDeletesTheStaleCapsFacingItNextDoor) {
     // The cap tile at heading 0 faces the cell (cx + round(cos(pi/2)), cy + round(sin(pi/2))) = (4, 5).
     Actor* removed = Piece("actors/t-captile.xml", 4, 4, 0.0f);
     ActorType* capType = ActorType::Get("actors/wall-broken-inner.xml", 1);
-    Actor* stale = stage->AddWallTileActor(4, 5, capType, 1.0f, kPi);
-    Actor* kept = stage->AddWallTileActor(4, 5, capType, 1.0f, 0.5f * kPi);
+    Actor* stale = stage->AddWallTileActor(4, 5, capType, 1.0f, kHalfTurn);
+    Actor* kept = stage->AddWallTileActor(4, 5, capType, 1.0f, 0.5f * kHalfTurn);
     ASSERT_TRUE(stale && kept);
     stale->hitPoints = kept->hitPoints = 0.0f;
     ActorHandle staleHandle(stale), keptHandle(kept);
@@ -348,7 +348,7 @@ TEST_F(Walls, TheSpinnerTurnsOnceEveryThreeSecondsAndPushesAway) {
     struct Row {
         uint32_t ms;
         float angle;
-    } rows[] = {{0, 0.0f}, {750, 0.5f * kPi}, {1500, kPi}, {3000, 0.0f}, {4500, kPi}};
+    } rows[] = {{0, 0.0f}, {750, 0.5f * kHalfTurn}, {1500, kHalfTurn}, {3000, 0.0f}, {4500, kHalfTurn}};
     for (const Row& row : rows) {
         float a = ActorAIRotatingObstacle::AngleAt(row.ms);
         EXPECT_NEAR(fabsf(AINormalizeAngle(a - row.angle)), 0.0f, 1e-5f) << row.ms;
