@@ -101,11 +101,11 @@ for kind in music banned; do
     log=$(find "$run/game" -name "*.log" -type f | head -n 1)
     [ -n "$log" ] || { echo "the $kind run wrote no log"; exit 1; }
     if [ "$kind" = music ]; then
-        # The track is chosen as the stage starts (Stage::StartGame, within the level's start, whose
-        # "Total level init took" line follows it).
-        awk '/Loading level .stages\/start.xml. took/ { loaded = NR } /Playing next .music\/in-game\// { if (loaded) played = NR }
-             /Total level init took/ { if (played) init = NR } END { exit !(loaded && played && init) }' "$log" ||
-            { echo "no \"Playing next 'music/in-game/...'\" at the start stage's level start"; status=1; }
+        # The track is chosen with the stage's first update, once it is on the screen: after the
+        # level's start ("Total level init took"), not behind the loading screen.
+        awk '/Loading level .stages\/start.xml. took/ { loaded = NR } /Total level init took/ { if (loaded) init = NR }
+             /Playing next .music\/in-game\// { if (init) played = NR } END { exit !(loaded && init && played) }' "$log" ||
+            { echo "no \"Playing next 'music/in-game/...'\" once the start stage has started"; status=1; }
         grep -h "Playing next '" "$log"
     else
         grep -q "Playing next 'music/in-game/" "$log" && { echo "a banned track was played"; status=1; }
