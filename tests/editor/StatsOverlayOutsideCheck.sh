@@ -20,8 +20,9 @@ if [ "${3:-}" = "--drive" ]; then
     kvorn_wait_line "PushScreen: 'Stage'" 120 || { kvorn_stop; exit 1; }
     xdotool windowfocus --sync "$kvorn_window" 2>/dev/null
     kvorn_wait_entered Stage 60 || { kvorn_stop; exit 1; }
-    # The transition over the stage goes and the rate is refreshed (every 0.35 s).
-    kvorn_game_sleep 2
+    # The transition over the stage goes, the rate is refreshed (every 0.35 s) and the now-playing
+    # caption of the stage's track, in the same corner, has gone (it shows for 4 s).
+    kvorn_game_sleep 5
     xwd -silent -id "$kvorn_window" > "$work/$mode-plain.xwd" || { kvorn_stop; exit 1; }
     if [ "$mode" = on ]; then
         xdotool keydown F1 && sleep 0.1 && xdotool keyup F1

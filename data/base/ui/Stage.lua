@@ -45,13 +45,14 @@ SetProperty ("color", 0, 0, 0, 0);
 SetProperty ("custom_draw", 1);
 SetProperty ("position", 0.25, 0.3);
 
+-- Below the now-playing caption, which the music draws in the top-left corner as a track starts.
 CreateComp ("Textbox", "credits");
 SetProperty ("textbox.text", "");
 SetProperty ("localize", 0);
-SetProperty ("position", 0.02, 0.03);
+SetProperty ("position", 0.02, 0.055);
 
 CreateComp ("Emitter", "fx_emitter");
-SetProperty ("position", 0.05, 0.04);
+SetProperty ("position", 0.05, 0.065);
 
 CreateComp ("Textbox", "game_clock");
 SetProperty ("textbox.text", "");
