@@ -20,7 +20,8 @@ scenes="tutorial:stages/mission-tutorial.xml market-street:stages/campaign/m07-m
 if [ "${2:-}" = "--drive" ]; then
     work="$3"
     name="$4"
-    kvorn_start "$work/$name" "$work/$name/out.txt" "$kvorn" --seed 1 --frames 90 --user-dir "$work/$name/user" \
+    kvorn_start "$work/$name" "$work/$name/out.txt" "$kvorn" --data "$work/res" --seed 1 --frames 90 \
+        --user-dir "$work/$name/user" \
         --probe "$work/$name/probe.txt" --features DRAW_STILL_FRAMES
     kvorn_wait_line "Probe program: captured 1280 x 720 to $work/$name/frame-60.png" 120 || exit 1
     wait "$kvorn_pid" || { echo "the game exited with $?"; exit 1; }
@@ -32,6 +33,9 @@ trap 'rm -rf "$work"' EXIT
 export HOME="$work" XDG_DATA_HOME="$work/data" XDG_STATE_HOME="$work/state" XDG_CACHE_HOME="$work/cache"
 # The software device splits its work over this many threads; the goldens were made with it.
 export LP_NUM_THREADS=2
+
+# The render arena is test data: the shipped data with the fixtures laid over it, as bench_frames runs.
+sh "$here/../support/fixture-data.sh" --game "$work/res" || exit 1
 
 status=0
 fail() {
