@@ -165,10 +165,10 @@ endfunction()
 add_custom_target(vq_fuzzers)
 
 # The data the fuzz targets and benchmarks start their worlds on: the tree's data/ with
-# tests/fixtures/data/ (the test stages, the stage tool's stand-in actors, the renderer gallery and
-# the render arena) laid over it, as links (tests/support/fixture-data.sh). Its folder is
-# VQ_FIXTURE_DATA_DIR, made again when a file or folder of either tree comes, goes or changes (the
-# folders' times tell of entries added).
+# tests/fixtures/data/ (the test stages, the stage tool's stand-in actors, the renderer gallery, the
+# render arena and the other render stages) laid over it, as links (tests/support/fixture-data.sh).
+# Its folder is VQ_FIXTURE_DATA_DIR, made again when a file or folder of either tree comes, goes or
+# changes (the folders' times tell of entries added).
 set(VQ_FIXTURE_DATA_DIR "${CMAKE_BINARY_DIR}/fixture-data")
 file(GLOB_RECURSE VQ_FIXTURE_DATA_INPUTS CONFIGURE_DEPENDS LIST_DIRECTORIES true
      "${CMAKE_SOURCE_DIR}/data/*" "${CMAKE_SOURCE_DIR}/tests/fixtures/data/*")

@@ -138,18 +138,20 @@ std::vector<std::string> ShippedFiles(const char* folder) {
 
 // The test folders hold the tests' stand-ins, which a player's game need not have: they live in
 // tests/fixtures/data, laid over the shipped data only for the checks. So do the renderer gallery
-// (a stage with one actor of every renderer, whose types are in actors/gallery) and the render
-// arena (its stage and its render-arena-* actors), which only the render checks, tests and
-// benchmarks play. No folder of data/ is a test folder (actors/test, weapons/test, stages/test),
-// a folder of stand-ins or the gallery's actors, no file is the gallery's or the arena's, and no
-// shipped file (an actor type, a weapon, a tileset, a stage, the loot tables) names a file under
-// one or one of theirs: a weapon, its projectile, what a hatch spawns, a tileset's pieces, a loot
-// table's source.
+// (a stage with one actor of every renderer, whose types are in actors/gallery), the render
+// arena (its stage and its render-arena-* actors) and the render stages of the lit room, the
+// particles and the fight, which only the render checks, tests, benchmarks and the stage tool's
+// fight check play. No folder of data/ is a test folder (actors/test, weapons/test, stages/test),
+// a folder of stand-ins or the gallery's actors, no file is one of the render stages or theirs,
+// and no shipped file (an actor type, a weapon, a tileset, a stage, the loot tables) names a file
+// under one or one of theirs: a weapon, its projectile, what a hatch spawns, a tileset's pieces, a
+// loot table's source.
 TEST_F(ShippedActors, NoShippedFileHoldsOrNamesATestStandIn) {
     namespace fs = std::filesystem;
     const fs::path data = fs::path(VQ_SOURCE_DIR) / "data";
-    const std::regex standIn("\"((?:[a-z_-]+/test/|actors/gallery/|[a-z_/-]*render-(?:arena|gallery))[^\"]*)\"");
-    const std::regex testFile("render-(arena|gallery)([-.].*)?");
+    const std::regex standIn(
+        "\"((?:[a-z_-]+/test/|actors/gallery/|[a-z_/-]*render-(?:arena|gallery|fight|lighting|particles))[^\"]*)\"");
+    const std::regex testFile("render-(arena|gallery|fight|lighting|particles)([-.].*)?");
     int files = 0;
     for (const auto& entry : fs::recursive_directory_iterator(data)) {
         const std::string name = fs::relative(entry.path(), data).string();

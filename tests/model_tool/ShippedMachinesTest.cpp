@@ -1,7 +1,9 @@
-// The machines, doors, lootables and props data/base ships, read through the engine: each model
-// reads from its container without a report and stays within the budget a crowded mission draws
-// at frame rate, holds the bones its renderer turns, and its clips move the parts they name. The
-// actor types of these things name their own models, whose animations bind to the model's bones.
+// The machines, doors, lootables and props data/base ships (with the renderer gallery's fan, water
+// pool and cryocask opening clip, test data under tests/fixtures/data/base), read through the
+// engine: each model reads from its container without a report and stays within the budget a
+// crowded mission draws at frame rate, holds the bones its renderer turns, and its clips move the
+// parts they name. The actor types of these things name their own models, whose animations bind to
+// the model's bones.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -18,6 +20,7 @@
 namespace {
 
 const std::string kData = std::string(VQ_SOURCE_DIR) + "/data/base/";
+const std::string kFixtures = std::string(VQ_SOURCE_DIR) + "/tests/fixtures/data/base/";
 
 // A model, the bones its renderer looks up by name, and its clips with a bone each clip moves.
 struct Machine {
@@ -88,6 +91,7 @@ protected:
     void SetUp() override {
         RenderFiles::SetUp();
         std::filesystem::copy(kData + "models", root + "/models", std::filesystem::copy_options::recursive);
+        std::filesystem::copy(kFixtures + "models", root + "/models", std::filesystem::copy_options::recursive);
         // The first model read creates the manager's mutex and the material tags: nothing about the
         // files.
         ModelManager::ReleaseModel(ModelManager::Get(),
@@ -121,7 +125,7 @@ TEST_F(ShippedMachinesTest, EachReadsCleanlyAndStaysWithinTheBudget) {
     }
     // The textures beside the models.
     int textures = 0;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(kData + "models")) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root + "/models")) {
         if (entry.path().extension() != ".png") continue;
         uint32_t w, h;
         PngSize(ReadHostFile(entry.path().string()), &w, &h);

@@ -1,4 +1,5 @@
-// The models data/base ships, read back through the engine's readers: each reads from its container
+// The models data/base ships (and the renderer gallery's missile, test data under
+// tests/fixtures/data/base), read back through the engine's readers: each reads from its container
 // without a report, reads from its XML without anything to clean, and the engine's own container
 // writer rewrites the tool's container byte for byte. Skeletons and animations move as the tool
 // computed them.
@@ -39,6 +40,12 @@ const char* const kPeopleModels[] = {
 };
 
 const std::string kData = std::string(VQ_SOURCE_DIR) + "/data/base/";
+const std::string kFixtures = std::string(VQ_SOURCE_DIR) + "/tests/fixtures/data/base/";
+
+// The host file of a res:// path: the shipped one, or else the test data's.
+std::string HostFile(const std::string& path) {
+    return std::filesystem::exists(kData + path) ? kData + path : kFixtures + path;
+}
 
 class ShippedModelsTest : public RenderFiles {
 protected:
@@ -46,6 +53,7 @@ protected:
         RenderFiles::SetUp();
         // The shipped models under the searched test folder, as res:// holds them.
         std::filesystem::copy(kData + "models", root + "/models", std::filesystem::copy_options::recursive);
+        std::filesystem::copy(kFixtures + "models", root + "/models", std::filesystem::copy_options::recursive);
         std::filesystem::create_directories(root + "/rebuilt");
         // The first model read creates the manager's mutex and the material tags, and says once
         // that shader effects are not there yet: none of it is about the files.
@@ -144,7 +152,7 @@ TEST_F(ShippedModelsTest, EachReadsCleanlyFromBothFormsAndItsContainerIsTheEngin
         ExpectSameModel(fromXml, fromContainer, base);
         const std::string rebuilt = std::string("rebuilt/") + std::filesystem::path(base).filename().string();
         ASSERT_TRUE(fromContainer.BuildContainer(("docs://" + rebuilt + ".model").c_str()));
-        EXPECT_TRUE(Read(rebuilt + ".model") == ReadHostFile(kData + base + ".model"))
+        EXPECT_TRUE(Read(rebuilt + ".model") == ReadHostFile(HostFile(std::string(base) + ".model")))
             << "the engine writes the container differently";
     }
 }

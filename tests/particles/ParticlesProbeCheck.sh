@@ -1,9 +1,10 @@
 #!/bin/sh
 # From outside: kvorn in an X server of its own runs stages/render-particles.xml through the probe
-# verb "stage" (its test-sparks emitter over the marker emitter_marker), twice: with particles
-# drawn and with the engine setting draw_particles off. From frame 70 the renderer's capture and a
-# window dump (xwd) of each run are compared: within 40 pixels of the marker some pixel of the
-# first run is at least 100 brighter in every channel than the same pixel of the second.
+# verb "stage" (its test-sparks emitter over the marker emitter_marker; a test stage: the shipped
+# data with tests/fixtures/data laid over it), twice: with particles drawn and with the engine
+# setting draw_particles off. From frame 70 the renderer's capture and a window dump (xwd) of each
+# run are compared: within 40 pixels of the marker some pixel of the first run is at least 100
+# brighter in every channel than the same pixel of the second.
 set -u
 kvorn="$1"
 here=$(cd "$(dirname "$0")" && pwd)
@@ -15,6 +16,7 @@ cleanup() {
 trap cleanup EXIT
 export HOME="$work" XDG_DATA_HOME="$work/data" XDG_STATE_HOME="$work/state" XDG_CACHE_HOME="$work/cache"
 export ALSOFT_DRIVERS=null
+sh "$here/../support/fixture-data.sh" --game "$work/res" || exit 1
 
 run() {
     mode="$1"
@@ -28,7 +30,7 @@ run() {
     } > "$work/$mode/probe.txt"
     xvfb-run -a -s "-screen 0 1600x900x24" sh -c '
         . "$2/../support/KvornRunTestSupport.sh"
-        kvorn_start "$1/state" "$1/out.txt" "$0" --seed 3 --size 1280x720 --probe "$1/probe.txt"
+        kvorn_start "$1/state" "$1/out.txt" "$0" --data "$3" --seed 3 --size 1280x720 --probe "$1/probe.txt"
         shot() {
             window=$(xdotool search --name "^Kvorn" 2>/dev/null | head -n 1)
             [ -n "$window" ] && xwd -silent -id "$window" > "$1/shot.xwd"
@@ -36,7 +38,7 @@ run() {
         kvorn_wait_line "Probe program: captured" 90 && kvorn_until 30 shot "$1"
         echo $? > "$1/steps.txt"
         kvorn_stop
-    ' "$kvorn" "$work/$mode" "$here"
+    ' "$kvorn" "$work/$mode" "$here" "$work/res"
     [ "$(cat "$work/$mode/steps.txt" 2>/dev/null)" = 0 ] ||
         { echo "run '$mode': no capture or window dump"; cat "$work/$mode/out.txt"; return 1; }
 }

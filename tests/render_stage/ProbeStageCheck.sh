@@ -1,13 +1,14 @@
 #!/bin/sh
 # From outside: kvorn in an X server of its own, with the Khronos validation layer on, runs the
 # probe with the game's "stage" verb on stages/render-lighting.xml (a red shadowing point light, a
-# wall, crates and a dummy), logs the probe markers' window places with the "mark" verb and
-# captures frame 150. In the window dump and in the captured PNG alike: the light reddens the floor
-# under it and leaves green and blue as in the dark; behind the wall the floor is as dark as away
-# from the light; the dummy's blob darkens the floor beside it. Two more runs load the stage from
-# the user folder changed once each: with the light's shadows off the floor behind the wall is lit,
-# with the dummy 100 above the floor its blob has faded. The validation log stays empty. Verbs
-# without their word, a missing stage and a missing marker are refused with their log lines.
+# wall, crates and a dummy; a test stage: the shipped data with tests/fixtures/data laid over it),
+# logs the probe markers' window places with the "mark" verb and captures frame 150. In the window
+# dump and in the captured PNG alike: the light reddens the floor under it and leaves green and blue
+# as in the dark; behind the wall the floor is as dark as away from the light; the dummy's blob
+# darkens the floor beside it. Two more runs load the stage from the user folder changed once each:
+# with the light's shadows off the floor behind the wall is lit, with the dummy 100 above the floor
+# its blob has faded. The validation log stays empty. Verbs without their word, a missing stage and
+# a missing marker are refused with their log lines.
 set -u
 kvorn="$1"
 here=$(cd "$(dirname "$0")" && pwd)
@@ -22,7 +23,8 @@ if [ "${2:-}" = "--drive" ]; then
     for run in $runs; do
         name=${run%%:*}
         dir="$work/$name"
-        kvorn_start "$dir" "$dir/out.txt" "$kvorn" --seed 1 --frames 180 --user-dir "$dir/user" --probe "$dir/probe.txt"
+        kvorn_start "$dir" "$dir/out.txt" "$kvorn" --data "$work/res" --seed 1 --frames 180 --user-dir "$dir/user" \
+            --probe "$dir/probe.txt"
         kvorn_wait_line "Probe program: first Draw" 90 || exit 1
         window=$(xdotool search --name "^Kvorn" 2>/dev/null | head -n 1)
         [ -n "$window" ] || { echo "$name: no Kvorn window"; exit 1; }
@@ -38,7 +40,8 @@ trap 'rm -rf "$work"' EXIT
 export HOME="$work" XDG_DATA_HOME="$work/data" XDG_STATE_HOME="$work/state" XDG_CACHE_HOME="$work/cache"
 probe_validation_layer "$work"
 
-shipped="$here/../../data/base/stages/render-lighting.xml"
+sh "$here/../support/fixture-data.sh" --game "$work/res" || exit 1
+lighting="$work/res/base/stages/render-lighting.xml"
 for run in $runs; do
     name=${run%%:*}
     mkdir -p "$work/$name/user"
@@ -53,8 +56,8 @@ for run in $runs; do
         echo "150 capture $work/$name/out.png"
     } > "$work/$name/probe.txt"
 done
-sed 's/cast_shadows="true"/cast_shadows="false"/' "$shipped" > "$work/open/user/open.xml"
-sed 's|type="actors/dummy.xml" x="200" y="600"|& z="-100"|' "$shipped" > "$work/high/user/high.xml"
+sed 's/cast_shadows="true"/cast_shadows="false"/' "$lighting" > "$work/open/user/open.xml"
+sed 's|type="actors/dummy.xml" x="200" y="600"|& z="-100"|' "$lighting" > "$work/high/user/high.xml"
 grep -q 'cast_shadows="false"' "$work/open/user/open.xml" && grep -q 'dummy.xml" x="200" y="600" z="-100"' \
     "$work/high/user/high.xml" || { echo "the stage's light or dummy is not where the check expects it"; exit 1; }
 

@@ -1,9 +1,9 @@
 #!/bin/sh
 # Makes OUT a data folder for the checks: the tree's data/ with tests/fixtures/data/ laid over it
-# (the test stages and the stage tool's stand-in actors, the renderer gallery and the render arena,
-# which the game does not ship), built of links to the real files. A folder both hold becomes a
-# folder of its own, so that a fixture file sits beside the shipped files it names; everything else
-# is one link.
+# (the test stages and the stage tool's stand-in actors, the renderer gallery, the render arena and
+# the other render stages, which the game does not ship), built of links to the real files. A folder
+# both hold becomes a folder of its own, so that a fixture file sits beside the shipped files it
+# names; everything else is one link.
 # With --game, for the checks that play the test stages in the game: each fixture stage that places
 # one of the stage tool's stand-ins (an actor type of an AI only the stage tool registers,
 # "TestTarget" or "TestCombat") becomes a copy of its own without those actors. The game would

@@ -1,29 +1,33 @@
 #!/bin/sh
-# Makes every model, animation and texture of data/base that vqmodel builds.
-#   make-art.sh VQMODEL [DATA_BASE]     DATA_BASE defaults to data/base of this tree
+# Makes every model, animation and texture of data/base that vqmodel builds, and the art only the
+# test data uses (the renderer gallery's fan, water pool, missile and the cryocask's opening clip)
+# under tests/fixtures/data/base.
+#   make-art.sh VQMODEL [DATA_BASE [FIXTURE_BASE]]     they default to those folders of this tree
 # The files are a function of the sources alone (fixed seeds, no dates): CTest
 # model_art_regenerates runs this into a temporary folder and compares bytes.
 set -eu
 case "${1:-}" in
     -h | --help)
-        echo "usage: make-art.sh VQMODEL [DATA_BASE]"
+        echo "usage: make-art.sh VQMODEL [DATA_BASE [FIXTURE_BASE]]"
         echo "           builds every model, animation and texture of the game with the vqmodel program VQMODEL"
-        echo "           (build/tools/model/vqmodel) into DATA_BASE (default: data/base of this tree)"
+        echo "           (build/tools/model/vqmodel) into DATA_BASE (default: data/base of this tree), and the"
+        echo "           art only the test data uses into FIXTURE_BASE (default: tests/fixtures/data/base)"
         exit 0
         ;;
     "" | -*)
-        echo "usage: make-art.sh VQMODEL [DATA_BASE] (make-art.sh --help says more)" >&2
+        echo "usage: make-art.sh VQMODEL [DATA_BASE [FIXTURE_BASE]] (make-art.sh --help says more)" >&2
         exit 2
         ;;
 esac
 vqmodel=$1
 here=$(cd "$(dirname "$0")" && pwd)
 out=${2:-$here/../../data/base}
+fixtures=${3:-$here/../../tests/fixtures/data/base}
 art=$here/art
 
 # Animations are stored as COMPRESSED_DELTA frames: bones that do not move cost one byte.
-build() {  # source, folder under the output
-    "$vqmodel" build "$art/$1.xml" --out "$out/$2" --delta >/dev/null
+build() {  # source, folder under the output[, output]
+    "$vqmodel" build "$art/$1.xml" --out "${3:-$out}/$2" --delta >/dev/null
 }
 
 build soldier models/soldier
@@ -68,7 +72,7 @@ done
 # The props the missions place and the pick-ups.
 for prop in barrel terminal console bomb power-cell table-round biotank data-core medikit credit-chip \
     credit-box credit-crate keycard-blue keycard-red cargo-unit display-case hologram mine monitor \
-    spinner-plane fan laser-emitter water-pool c4-charge booster-blue booster-green booster-red \
+    spinner-plane laser-emitter c4-charge booster-blue booster-green booster-red \
     story-device collectible pistol-pickup; do
     build "$prop" models/props
 done
@@ -82,10 +86,18 @@ build spawn-hatch models/spawn-hatch
 build cryocask models/cryocask
 build bird models/bird
 build grenade models/projectiles
-build missile models/projectiles
 # The riot shield and the grenadier's launcher, attached as props by the humanoid behaviour.
 build riot-shield models
 build grenade-launcher models
+
+# The renderer gallery's art: the spinning fan, the water pool, the missile and the cryocask's
+# opening clip, which no shipped actor shows.
+for prop in fan water-pool; do
+    build "$prop" models/props "$fixtures"
+done
+build missile models/projectiles "$fixtures"
+mkdir -p "$fixtures/models/cryocask"
+mv "$out/models/cryocask/cryocask-wake.anim" "$fixtures/models/cryocask/"
 
 texture() {  # kind, file, options...
     kind=$1

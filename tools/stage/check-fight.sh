@@ -4,10 +4,13 @@
 # (a gib variant that made particles), its chosen death animation, a blood pool and a frozen pose;
 # and the log holds no error and no warning beyond the notices of subsystems still to come.
 vqstage="$1"
-log=$(mktemp)
-trap 'rm -f "$log"' EXIT
-a=$("$vqstage" --log "$log" scenario stages/render-fight.xml --seed 1 --frames 600) || exit 1
-b=$("$vqstage" --log /dev/null scenario stages/render-fight.xml --seed 1 --frames 600) || exit 1
+# The stage is a fixture, laid over the shipped data.
+work=$(mktemp -d) || exit 1
+trap 'rm -rf "$work"' EXIT
+log="$work/log.txt"
+sh "$(dirname "$0")/../../tests/support/fixture-data.sh" "$work/data" || exit 1
+a=$("$vqstage" --data "$work/data" --log "$log" scenario stages/render-fight.xml --seed 1 --frames 600) || exit 1
+b=$("$vqstage" --data "$work/data" --log /dev/null scenario stages/render-fight.xml --seed 1 --frames 600) || exit 1
 [ "$a" = "$b" ] || { echo "the two traces differ"; exit 1; }
 echo "$a" | grep -q '^frame 600 ' || { echo "the run stopped early"; exit 1; }
 reports=$(grep -E '\[(WARNING|ERROR)\]' "$log" | grep -v -e 'waits for its subsystem' -e 'are not available yet')
