@@ -150,8 +150,9 @@ TEST_F(ShippedActors, NoShippedFileHoldsOrNamesATestStandIn) {
     namespace fs = std::filesystem;
     const fs::path data = fs::path(VQ_SOURCE_DIR) / "data";
     const std::regex standIn(
-        "\"((?:[a-z_-]+/test/|actors/gallery/|[a-z_/-]*render-(?:arena|gallery|fight|lighting|particles))[^\"]*)\"");
-    const std::regex testFile("render-(arena|gallery|fight|lighting|particles)([-.].*)?");
+        "\"((?:[a-z_-]+/test/|actors/gallery/|effects/test-|[a-z_/"
+        "-]*render-(?:arena|gallery|fight|lighting|particles))[^\"]*)\"");
+    const std::regex testFile("render-(arena|gallery|fight|lighting|particles)([-.].*)?|test-.*\\.xml");
     int files = 0;
     for (const auto& entry : fs::recursive_directory_iterator(data)) {
         const std::string name = fs::relative(entry.path(), data).string();

@@ -152,7 +152,7 @@ TEST_F(ShippedEffectsTest, EveryShippedEffectLoadsWithoutReportsAndSpawns) {
         ParticleEffectLibrary::SpawnEffect(effect, &system, at, at, nullptr, nullptr, false);
         EXPECT_GT(system.GetParticleCount(), 0) << name;
     }
-    EXPECT_GE(files, 42) << "the shipped effects were not all read";
+    EXPECT_GE(files, 41) << "the shipped effects were not all read";
     EXPECT_EQ(log.Count("WARNING"), 0) << log.All();
     EXPECT_EQ(log.Count("ERROR"), 0) << log.All();
 }
