@@ -5,6 +5,8 @@
 #include <map>
 
 #include "HudTestSupport.h"
+#include "data/DataManager.h"
+#include "filesystem/FileSystemService.h"
 #include "screens/LevelInventoryPanel.h"
 #include "stage/WorldServices.h"
 #include "ui/components/UIComp.h"
@@ -29,6 +31,10 @@ protected:
         hooks.get_bitmap = GetBitmap;
         World_SetResourceHooks(&hooks);
         LevelInventoryPanel::Reset();
+        // No collectibles file: an earlier test of this program may have left the data folder mounted
+        // and its collectibles in the data cache.
+        VQFileSystem::Shutdown();
+        DataManager::ReleaseDatabaseByPath("kvorn/collectibles.xml");
         LevelInventory::LoadIcons();
         component_.position[0] = 600;
         component_.position[1] = 40;
