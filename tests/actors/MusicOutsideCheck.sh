@@ -2,10 +2,10 @@
 # From outside, each run in an X server of its own (1280x720), with OpenAL Soft's wave driver writing
 # what would be heard: the main menu's "Intro" is clicked (press, 0.1 s, release) and the start
 # stage, which names no track, begins. The game picks an in-game track once the level is set up
-# ("Playing next 'music/in-game/..." after "Total level init took"); the capture is loud from 1.2 s
-# after the stage started, and window dumps from +0.8 s after the track's start show the white
-# now-playing caption in its box while it holds (until +2.4 s) and none there in a frame drawn
-# after +3.5 s. A second run whose profile bans every track hears no track from 2.2 s on: at most a
+# ("Playing next 'music/in-game/..." with the stage's first update, after "Total level init took");
+# the capture sounds from 0.5 s after that line (nine 0.1 s windows in ten), and window dumps from
+# +0.8 s after the track's start show the white now-playing caption in its box while it holds (until
+# +2.4 s) and none there in a frame drawn after +3.5 s. A second run whose profile bans every track hears no track from 2.2 s on: at most a
 # third of its 0.1 s windows sound (the stage's own short effects).
 set -u
 kvorn="$1"
@@ -60,6 +60,9 @@ if [ "${2:-}" = "--drive" ]; then
         # machine reaches a few frames after the level's: the dumps count from there.
         kvorn_wait_line "Playing next 'music/in-game/" 20 || { kvorn_stop; exit 1; }
         start_ms=$(date +%s%3N)
+        # The track starts with the stage's first update, once the loading screen has gone: the
+        # capture is heard from there.
+        capture_bytes > "$run/start-bytes.txt"
         # Window dumps take a while on a loaded machine: as many as fit while the caption holds.
         sleep_until 0.8
         n=0
@@ -138,10 +141,11 @@ def windows(first, last):
     return out
 
 if kind == "music":
-    heard = windows(1.2, 4.0)
-    print("music: RMS from 1.2 s to 4.0 s after the start: %s" % " ".join("%.3f" % v for _, v in heard if v is not None))
-    if any(v is None for _, v in heard) or min(v for _, v in heard) <= 0.01:
-        sys.exit("the track is not heard from 1.2 s after the stage started")
+    heard = windows(0.5, 3.3)
+    print("music: RMS from 0.5 s to 3.3 s after the track's line: %s" % " ".join("%.3f" % v for _, v in heard if v is not None))
+    # A track may hold a short quiet beat of its own: nine windows in ten sound.
+    if any(v is None for _, v in heard) or sum(1 for _, v in heard if v <= 0.01) > len(heard) // 10:
+        sys.exit("the track is not heard from 0.5 s after its line")
 else:
     quiet = windows(2.2, 4.0)
     print("banned: RMS from 2.2 s to 4.0 s after the start: %s" % " ".join("%.4f" % v for _, v in quiet if v is not None))
