@@ -312,6 +312,11 @@ bool SquirrelManager::Init() {
     return true;
 }
 
+void SquirrelManager::AddFunctions(const SquirrelFunctionRow* rows, size_t count) {
+    for (size_t i = 0; rows && i < count; ++i)
+        AddFunction(rows[i].name, rows[i].function, rows[i].returns, rows[i].parameters, rows[i].help);
+}
+
 void SquirrelManager::AddFunction(const char* name, SQFUNCTION function, const char* returnType, const char* parameters,
                                   const char* help) {
     if (!name || FindFunction(name)) return;

@@ -33,6 +33,16 @@ struct SquirrelConstantRecord {
     const char* help;
 };
 
+// One script function as a registration table lists it: its name, code, and the texts scripts and
+// the console's help show.
+struct SquirrelFunctionRow {
+    const char* name;
+    SQFUNCTION function;
+    const char* returns;
+    const char* parameters;
+    const char* help;
+};
+
 class SquirrelManager {
 public:
     // Handle 0 := "!NONE", then Include, the engine and data-manager groups, then the main machine.
@@ -40,6 +50,12 @@ public:
     // A second registration of a name is ignored; a new one reaches every live machine at once.
     static void AddFunction(const char* name, SQFUNCTION function, const char* returnType, const char* parameters,
                             const char* help);
+    // Each row of a table through AddFunction, in order.
+    static void AddFunctions(const SquirrelFunctionRow* rows, size_t count);
+    template <size_t N>
+    static void AddFunctions(const SquirrelFunctionRow (&rows)[N]) {
+        AddFunctions(rows, N);
+    }
     static void AddConstant(const char* name, int32_t value, const char* help);
 
     static HSQUIRRELVM CreateVM();

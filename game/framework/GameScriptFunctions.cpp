@@ -181,16 +181,8 @@ SQInteger GetGameSettingInt(HSQUIRRELVM vm) {
     return 1;
 }
 
-struct Row {
-    const char* name;
-    SQFUNCTION function;
-    const char* returns;
-    const char* parameters;
-    const char* help;
-};
-
 // Names, parameter and help texts as scripts and the console help see them.
-const Row kRows[] = {
+const SquirrelFunctionRow kRows[] = {
     {"Game_CV_Actor_DealDamage", ActorDealDamage, "", "so_handle handle,float damage", "Deal damage to actor."},
     {"Game_CV_Actor_SendHack", ActorSendHack, "", "so_handle handle,float number",
      "Sends hack with one float to actor."},
@@ -214,7 +206,4 @@ const Row kRows[] = {
 
 }  // namespace
 
-void RegisterGameScriptFunctions() {
-    for (const Row& row : kRows)
-        SquirrelManager::AddFunction(row.name, row.function, row.returns, row.parameters, row.help);
-}
+void RegisterGameScriptFunctions() { SquirrelManager::AddFunctions(kRows); }

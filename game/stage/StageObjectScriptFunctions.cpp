@@ -542,15 +542,7 @@ SQInteger BelongsToTilesetCategory(HSQUIRRELVM vm) {
     return 1;
 }
 
-struct Row {
-    const char* name;
-    SQFUNCTION function;
-    const char* returns;
-    const char* parameters;
-    const char* help;
-};
-
-const Row kRows[] = {
+const SquirrelFunctionRow kRows[] = {
     {"Light_SetRadius", LightSetRadius, "", "so_handle light_handle,float radius", "Sets light radius."},
     {"Light_SetColor", LightSetColor, "", "so_handle light_handle,float r,float g,float b", "Sets light rgb color."},
     {"Light_SetShadows", LightSetShadows, "", "so_handle light_handle,boolean shadows",
@@ -650,7 +642,4 @@ const Row kRows[] = {
 
 }  // namespace
 
-void RegisterStageObjectScriptFunctions() {
-    for (const Row& row : kRows)
-        SquirrelManager::AddFunction(row.name, row.function, row.returns, row.parameters, row.help);
-}
+void RegisterStageObjectScriptFunctions() { SquirrelManager::AddFunctions(kRows); }

@@ -522,15 +522,7 @@ SQInteger SetEngineKeyValueBoolean(HSQUIRRELVM vm) {
     return 0;
 }
 
-struct Row {
-    const char* name;
-    SQFUNCTION function;
-    const char* returns;
-    const char* parameters;
-    const char* help;
-};
-
-const Row kStageRows[] = {
+const SquirrelFunctionRow kStageRows[] = {
     {"Stage_Create", Create, "", "integer x,integer y",
      "Initializes stage to given width and height (measured in cells)."},
     {"Stage_SetName", SetName, "", "string", "Sets the name of the stage."},
@@ -626,7 +618,7 @@ const Row kStageRows[] = {
      "Returns collision position of the ray cast from-to position or null if ray doesn't collide into anything."},
 };
 
-const Row kMiscRows[] = {
+const SquirrelFunctionRow kMiscRows[] = {
     {"Misc_LoadAndPlayStage", LoadAndPlayStage, "", "string stage_filename", "Play the given stage after loading."},
     {"Misc_QuickStageRestart", QuickStageRestart, "", "", "Quickly restarts stage from the top of stage stack."},
     {"Engine_SetKeyValueBoolean", SetEngineKeyValueBoolean, "", "string key,boolean value",
@@ -704,9 +696,7 @@ SQInteger SQW_PushKeyValue(HSQUIRRELVM vm, const KeyValue* value) {
 
 void RegisterStageScriptFunctions() {
     for (const ConstantRow& row : kConstants) SquirrelManager::AddConstant(row.name, row.value, row.help);
-    for (const Row& row : kStageRows)
-        SquirrelManager::AddFunction(row.name, row.function, row.returns, row.parameters, row.help);
+    SquirrelManager::AddFunctions(kStageRows);
     RegisterStageObjectScriptFunctions();
-    for (const Row& row : kMiscRows)
-        SquirrelManager::AddFunction(row.name, row.function, row.returns, row.parameters, row.help);
+    SquirrelManager::AddFunctions(kMiscRows);
 }
